@@ -1,0 +1,3 @@
+#include "cli/settings.h"
+
+int main(int argc, char** argv) { return runKiln(argc, argv); }

@@ -1,0 +1,84 @@
+#include <cstdlib>
+
+#include "build/pipeline.h"
+#include "catalogue/catalogue.h"
+#include "cli/diagnostics.h"
+#include "cli/settings.h"
+#include "fs/fileops.h"
+#include "fs/paths.h"
+#include "tools/toollookup.h"
+
+namespace {
+
+constexpr char kInputFileName[] = "Kilnfile";
+constexpr char kInputSearchEnvVar[] = "KILN_KIT_PATH";
+constexpr char kInputSearchEnvVarFallback[] = "KILN_PATH";
+constexpr char kInputSearchSeparators[] = ":;";
+
+constexpr char kInputFoundNotice[] = "kiln: using %s\n";
+constexpr char kNoInputMessage[] = "kiln: no Kilnfile found; name one with --input or set KILN_KIT_PATH\n";
+constexpr char kNoTargetMessage[] = "kiln: no target given; use --target NAME or --all\n";
+constexpr char kAllConflictMessage[] = "kiln: --all cannot be combined with --config-c or --config-a\n";
+constexpr char kAllOutputNameMessage[] = "kiln: --all cannot be combined with --output-name\n";
+constexpr char kNoExtensionMessage[] = "kiln: the output name needs an extension, as in NAME.EXT\n";
+
+bool takeInputCandidate(const std::string& candidate) {
+  if (!fileExists(candidate)) return false;
+  notice(kInputFoundNotice, candidate.c_str());
+  settings().inputPath = candidate;
+  return true;
+}
+
+void searchInputFile(int argc, char** argv) {
+  const char* list = std::getenv(kInputSearchEnvVar);
+  if (list == nullptr) list = std::getenv(kInputSearchEnvVarFallback);
+  if (list != nullptr) {
+    for (const std::string& entry : splitList(list, kInputSearchSeparators)) {
+      if (takeInputCandidate(joinPath(entry, kInputFileName))) return;
+    }
+  }
+  // Without an argv[0] there is no program directory to look in.
+  if (argc > 0 && argv[0] != nullptr && takeInputCandidate(joinPath(absoluteDirectoryPart(argv[0]), kInputFileName))) {
+    return;
+  }
+  fatalUnlogged(kNoInputMessage);
+}
+
+void checkTargetChoice() {
+  const Settings& s = settings();
+  if (s.buildAll) return;
+  if (s.targetName.empty()) fatalUnlogged(kNoTargetMessage);
+  requireCatalogueTarget(s.targetName);
+}
+
+void checkAllCombinations() {
+  const Settings& s = settings();
+  if (!s.buildAll) return;
+  if (!s.configLineC.empty() || !s.configItemA.empty()) fatalUnlogged(kAllConflictMessage);
+  if (!s.outputName.empty()) fatalUnlogged(kAllOutputNameMessage);
+}
+
+void checkOutputName() {
+  const Settings& s = settings();
+  if (s.buildAll || s.outputName.empty()) return;
+  if (fileExtension(s.outputName).empty()) fatalUnlogged(kNoExtensionMessage);
+}
+
+void makeAbsolute(std::string& path) {
+  if (!path.empty()) path = absolutePath(path);
+}
+
+}  // namespace
+
+void resolveSettings(int argc, char** argv) {
+  Settings& s = settings();
+  if (s.inputPath.empty()) searchInputFile(argc, argv);
+  checkTargetChoice();
+  checkAllCombinations();
+  checkOutputName();
+  makeAbsolute(s.workRoot);
+  makeAbsolute(s.outputDir);
+  makeAbsolute(s.configPath);
+  makeAbsolute(s.inputPath);
+  if (s.workRoot.empty()) defaultWorkRoot();
+}

@@ -1,0 +1,35 @@
+#include "build/pipeline.h"
+#include "catalogue/catalogue.h"
+#include "cli/diagnostics.h"
+#include "cli/settings.h"
+#include "fs/fileops.h"
+#include "fs/paths.h"
+
+namespace {
+
+// Where the product goes when --output-dir is not given: the kit's directory,
+// unless --config-c or --config-a is given; then the directory kiln started
+// in, so that an empty directory never means the file-system root.
+void defaultOutputDirectory(const std::string& inputDir) {
+  Settings& s = settings();
+  if (s.configLineC.empty() && s.outputDir.empty() && s.configItemA.empty()) s.outputDir = inputDir;
+  if (s.outputDir.empty()) s.outputDir = currentDirectory();
+}
+
+}  // namespace
+
+int runKiln(int argc, char** argv) {
+  parseOptions(argc, argv);
+  resolveSettings(argc, argv);
+  Settings& s = settings();
+  if (!s.logPath.empty()) s.logFile = openFile(s.logPath, kWriteMode);
+  const std::string inputDir = directoryPart(s.inputPath);
+  defaultOutputDirectory(inputDir);
+  if (!s.buildAll) {
+    if (s.outputName.empty()) s.outputName = s.targetName;
+    buildTarget(inputDir, s.targetName, s.outputName, s.outputDir);
+    return 0;
+  }
+  for (const TargetSpec& row : kTargetCatalogue) buildTarget(inputDir, row.name, row.name, s.outputDir);
+  return 0;
+}

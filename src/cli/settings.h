@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Name of the make program; without its first letter it is the fallback name.
+// It is also the long name of the option that chooses another make program.
+inline constexpr char kMakeProgramName[] = "gmake";
+
+// The process-wide settings. Filled by option parsing and settings resolution,
+// then only read. An empty text always means "not given".
+struct Settings {
+  std::string targetName;
+  std::string inputPath;
+  std::string outputName;
+  bool buildAll = false;
+  std::string configLineC;
+  std::string configItemA;
+  std::string configItemB;
+  std::string outputDir;
+  std::string configPath;
+  std::FILE* logFile = nullptr;
+  std::string logPath;
+  std::string workRoot;
+  bool workRootGiven = false;
+  std::string makeName = kMakeProgramName;
+  std::int32_t jobs = 0;
+  bool quiet = false;
+  bool dryRun = false;
+  bool verbose = false;
+  bool keepWorkDir = false;
+};
+
+// The one settings record of the process.
+Settings& settings();
+
+// Reads a decimal number as strtol does in base 10 (leading blanks, a sign,
+// digits up to the first other character); no digits give 0, and values
+// outside the signed 32-bit range give the nearest limit. Never fails.
+std::int32_t parseDecimal(const char* text);
+
+// Scans the command line into settings(). Ends the process for -h, option
+// errors, --list-targets, --version and --check-target; returns otherwise.
+void parseOptions(int argc, char** argv);
+
+// Writes the usage text and the target listing to standard output, exits 1.
+[[noreturn]] void printUsage();
+
+// Finds the input file when none was named, checks the target choice, the
+// option combinations and the output name, makes the path settings absolute
+// and fills in the work root. Ends the process (standard error only) on the
+// first problem; nothing has been created on disk by then.
+void resolveSettings(int argc, char** argv);
+
+// The whole program: options, settings, log file, then one build or all.
+int runKiln(int argc, char** argv);

@@ -1,0 +1,222 @@
+#include "fs/fileops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/diagnostics.h"
+#include "fs/paths.h"
+
+namespace {
+
+constexpr char kOpenDirectoryMessage[] = "kiln: cannot open directory %s: %s\n";
+constexpr char kRemovalMessage[] = "kiln: cannot remove %s: %s\n";
+constexpr char kReadFailureMessage[] = "kiln: cannot read %s: %s\n";
+constexpr char kWriteFailureMessage[] = "kiln: cannot write %s: %s\n";
+
+class DirectoryStream {
+ public:
+  explicit DirectoryStream(DIR* stream) : stream_(stream) {}
+  DirectoryStream(const DirectoryStream&) = delete;
+  DirectoryStream& operator=(const DirectoryStream&) = delete;
+  ~DirectoryStream() {
+    if (stream_ != nullptr) closedir(stream_);
+  }
+  DIR* get() const { return stream_; }
+
+ private:
+  DIR* stream_;
+};
+
+class FileStream {
+ public:
+  explicit FileStream(std::FILE* stream) : stream_(stream) {}
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+  ~FileStream() {
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+  std::FILE* get() const { return stream_; }
+  // Closes now and tells whether the close succeeded.
+  bool close() {
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    return std::fclose(stream) == 0;
+  }
+
+ private:
+  std::FILE* stream_;
+};
+
+[[noreturn]] void fatalRemoval(const std::string& path) { fatal(kRemovalMessage, path.c_str(), std::strerror(errno)); }
+
+[[noreturn]] void fatalOpenDirectory(const std::string& path) {
+  fatal(kOpenDirectoryMessage, path.c_str(), std::strerror(errno));
+}
+
+// Opens a directory below `parentFd` without following a final symbolic link.
+int openDirectoryAt(int parentFd, const char* name) {
+  return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool isNotDirectoryError(int error) { return error == ENOTDIR || error == ELOOP; }
+
+void removeEntryAt(int parentFd, const std::string& parentPath, const char* name, unsigned char type);
+
+// Removes everything inside the open directory `fd` (owned by the stream).
+// Every removal is relative to the directory's descriptor, never by path, so
+// a link swapped in for a directory after it was opened cannot lead outside.
+void removeContents(DIR* stream, const std::string& path) {
+  const int fd = dirfd(stream);
+  errno = 0;
+  while (const dirent* entry = readdir(stream)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) removeEntryAt(fd, path, name, entry->d_type);
+    errno = 0;
+  }
+  if (errno != 0) fatalOpenDirectory(path);
+}
+
+void removeEntryAt(int parentFd, const std::string& parentPath, const char* name, unsigned char type) {
+  const std::string path = joinPath(parentPath, name);
+  // The type readdir reports spares a status call per file; a file that has
+  // become a directory since is caught by EISDIR and handled below.
+  if (type != DT_DIR && type != DT_UNKNOWN) {
+    if (unlinkat(parentFd, name, 0) == 0) return;
+    if (errno != EISDIR) fatalRemoval(path);
+  }
+  const int fd = openDirectoryAt(parentFd, name);
+  if (fd < 0) {
+    if (!isNotDirectoryError(errno)) fatalOpenDirectory(path);
+    if (unlinkat(parentFd, name, 0) != 0) fatalRemoval(path);
+    return;
+  }
+  DirectoryStream stream(fdopendir(fd));
+  if (stream.get() == nullptr) {
+    close(fd);
+    fatalOpenDirectory(path);
+  }
+  removeContents(stream.get(), path);
+  if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) fatalRemoval(path);
+}
+
+// Copies an open source into an open destination, one block at a time.
+// Returns 0, or the errno of the failure; `readFailed` tells which side.
+int copyBlocks(std::FILE* source, std::FILE* destination, bool& readFailed) {
+  char buffer[kCopyBlockSize];
+  while (!std::feof(source)) {
+    const std::size_t count = std::fread(buffer, 1, sizeof buffer, source);
+    if (count < sizeof buffer && std::ferror(source)) {
+      readFailed = true;
+      return errno;
+    }
+    if (count == 0) continue;
+    if (std::fwrite(buffer, 1, count, destination) < count) {
+      readFailed = false;
+      return errno;
+    }
+  }
+  return 0;
+}
+
+void copyFile(const std::string& source, const std::string& destination) {
+  FileStream in(openFile(source, kCopyReadMode));
+  FileStream out(openFile(destination, kCopyWriteMode));
+  // The buffer above is the only one: each block is one read and one write.
+  std::setvbuf(in.get(), nullptr, _IONBF, 0);
+  std::setvbuf(out.get(), nullptr, _IONBF, 0);
+  struct stat status;
+  // A product must stay executable when it crosses file systems.
+  if (fstat(fileno(in.get()), &status) == 0) fchmod(fileno(out.get()), status.st_mode & 07777);
+
+  bool readFailed = false;
+  int error = copyBlocks(in.get(), out.get(), readFailed);
+  // Data the kernel could only write out at the close counts as a write.
+  if (!out.close() && error == 0) error = errno;
+  if (error == 0) return;
+  // Never leave a truncated product behind at its final name.
+  unlink(destination.c_str());
+  if (readFailed) fatal(kReadFailureMessage, source.c_str(), std::strerror(error));
+  fatal(kWriteFailureMessage, destination.c_str(), std::strerror(error));
+}
+
+}  // namespace
+
+bool directoryExists(const std::string& path) {
+  const DirectoryStream stream(opendir(path.c_str()));
+  return stream.get() != nullptr;
+}
+
+bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), kDirectoryMode) == 0; }
+
+bool changeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+bool fileExists(const std::string& path) {
+  const FileStream stream(std::fopen(path.c_str(), kReadMode));
+  return stream.get() != nullptr;
+}
+
+void createDirectory(const std::string& path) {
+  if (makeDirectory(path)) return;
+  // Another process may have made it meanwhile; the re-test accepts that,
+  // and its error text is the one reported.
+  if (directoryExists(path)) return;
+  fatalDirectoryCreation(path);
+}
+
+void ensureDirectory(const std::string& path) {
+  if (!directoryExists(path)) createDirectory(path);
+}
+
+void enterDirectory(const std::string& path) {
+  if (!changeDirectory(path)) fatalChangeDirectory(path);
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+  std::FILE* stream = std::fopen(path.c_str(), mode);
+  if (stream == nullptr) fatalOpenFailure(path, mode);
+  return stream;
+}
+
+bool probeNewFile(const std::string& path) {
+  // O_EXCL: a file that exists but cannot be read must be neither emptied
+  // nor removed, so the probe only ever removes a file it created itself.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    fatalOpenFailure(path, kWriteMode);
+  }
+  close(fd);
+  unlink(path.c_str());
+  return true;
+}
+
+void removeTree(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    if (unlink(path.c_str()) != 0) fatalRemoval(path);
+    return;
+  }
+  const int fd = openDirectoryAt(AT_FDCWD, path.c_str());
+  if (fd < 0) {
+    if (!isNotDirectoryError(errno)) fatalOpenDirectory(path);
+    if (unlink(path.c_str()) != 0) fatalRemoval(path);
+    return;
+  }
+  DirectoryStream stream(fdopendir(fd));
+  if (stream.get() == nullptr) {
+    close(fd);
+    fatalOpenDirectory(path);
+  }
+  removeContents(stream.get(), path);
+  if (rmdir(path.c_str()) != 0) fatalRemoval(path);
+}
+
+void moveFile(const std::string& source, const std::string& destination) {
+  if (std::rename(source.c_str(), destination.c_str()) == 0) return;
+  copyFile(source, destination);
+}

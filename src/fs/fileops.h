@@ -1,0 +1,61 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Every directory kiln creates itself gets these bits (less the umask).
+inline constexpr mode_t kDirectoryMode = 0775;
+inline constexpr std::size_t kCopyBlockSize = 8192;
+inline constexpr char kReadMode[] = "r";
+inline constexpr char kCopyReadMode[] = "rb";
+inline constexpr char kCopyWriteMode[] = "wb";
+
+// The tests: each returns a flag and never reports.
+
+// The path opens as a directory (a link to a directory counts; an unreadable
+// directory does not).
+bool directoryExists(const std::string& path);
+// One directory level was created with kDirectoryMode.
+bool makeDirectory(const std::string& path);
+// The path is now the current directory.
+bool changeDirectory(const std::string& path);
+// The path opens for reading: an unreadable file counts as absent.
+bool fileExists(const std::string& path);
+
+// The operations: each succeeds or ends the process with a report.
+
+// Afterwards the path is a directory: created, or found already there.
+void createDirectory(const std::string& path);
+// As createDirectory, but does not try to create an existing directory.
+void ensureDirectory(const std::string& path);
+// Makes the path the current directory.
+void enterDirectory(const std::string& path);
+// An open stream; the caller closes it.
+std::FILE* openFile(const std::string& path, const char* mode);
+// Creates the path exclusively, then removes it again: proves that a new file
+// can be made there. Returns false, touching nothing, when the path already
+// exists in any form (also an unreadable file).
+bool probeNewFile(const std::string& path);
+// Removes the file, link or directory tree at the path, depth first. Never
+// follows a symbolic link and never leaves the tree, also when an entry is
+// swapped for a link while the walk runs.
+void removeTree(const std::string& path);
+// Renames source to destination, or across file systems copies it through
+// one kCopyBlockSize buffer, keeping the permission bits; a failed copy
+// leaves nothing at the destination. The source stays after a copy.
+void moveFile(const std::string& source, const std::string& destination);
+
+// The work root when the command line gave none: $TMPDIR as it stands, else
+// kDefaultWorkRoot. Fills settings().workRoot.
+inline constexpr char kWorkRootEnvVar[] = "TMPDIR";
+inline constexpr char kDefaultWorkRoot[] = "/tmp";
+inline constexpr char kWorkDirTemplate[] = "kiln-XXXXXX";
+void defaultWorkRoot();
+
+// A work directory that exists on return: workRoot/name (created or reused)
+// when the work root was given on the command line, else a fresh uniquely
+// named directory under the work root.
+std::string makeWorkDirectory(const std::string& name);
