@@ -15,7 +15,7 @@ constexpr char kChangeDirectoryLogMessage[] = "kiln: cd %s failed: %s\n";
 constexpr char kChangeDirectoryMessage[] = "kiln: cannot change to directory %s: %s\n";
 constexpr char kOpenFailureMessage[] = "kiln: cannot open %s (mode %s): %s\n";
 
-void writeLine(std::FILE* stream, const char* format, va_list args) {
+__attribute__((format(printf, 2, 0))) void writeLine(std::FILE* stream, const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   std::vfprintf(stream, format, copy);
@@ -23,13 +23,17 @@ void writeLine(std::FILE* stream, const char* format, va_list args) {
 }
 
 // The one way out after a failure. exit() flushes standard output and the log.
-[[noreturn]] void report(bool toLog, const char* logFormat, const char* errorFormat, va_list args) {
+[[noreturn]] __attribute__((format(printf, 2, 0), format(printf, 3, 0))) void report(bool toLog, const char* logFormat,
+                                                                                     const char* errorFormat,
+                                                                                     va_list args) {
   if (toLog && settings().logFile != nullptr) writeLine(settings().logFile, logFormat, args);
   writeLine(stderr, errorFormat, args);
   std::exit(1);
 }
 
-[[noreturn]] void reportLogged(const char* logFormat, const char* errorFormat, ...) {
+[[noreturn]] __attribute__((format(printf, 1, 3), format(printf, 2, 3))) void reportLogged(const char* logFormat,
+                                                                                           const char* errorFormat,
+                                                                                           ...) {
   va_list args;
   va_start(args, errorFormat);
   report(true, logFormat, errorFormat, args);

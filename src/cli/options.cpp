@@ -70,14 +70,16 @@ constexpr LongOption kLongOptions[] = {
 };
 constexpr std::size_t kLongOptionCount = sizeof kLongOptions / sizeof kLongOptions[0];
 
-// The scanner's table: every entry reports itself as a long option (0) with
-// its index and stores no flag.
+// The scanner's table. Every entry stores no flag and reports its own code,
+// kLongOptionBase + index: with one shared code the scanner would take an
+// ambiguous prefix for the first name it matches instead of refusing it.
+constexpr int kLongOptionBase = 256;
 struct ScannerTable {
   option entries[kLongOptionCount + 1];
   ScannerTable() : entries{} {
     for (std::size_t i = 0; i < kLongOptionCount; ++i) {
       const int hasArg = kLongOptions[i].value == Value::required ? required_argument : no_argument;
-      entries[i] = option{kLongOptions[i].name, hasArg, nullptr, 0};
+      entries[i] = option{kLongOptions[i].name, hasArg, nullptr, kLongOptionBase + static_cast<int>(i)};
     }
   }
 };
@@ -140,7 +142,8 @@ void printUsage() {
 
 void parseOptions(int argc, char** argv) {
   static const ScannerTable table;
-  optind = 0;  // a fresh scan, also when called again (tests)
+  if (argc < 1) return;  // no words at all, not even the program's name
+  optind = 0;            // a fresh scan, also when called again (tests)
   for (;;) {
     int index = -1;
     const int code = getopt_long(argc, argv, kShortOptions, table.entries, &index);
@@ -153,11 +156,10 @@ void parseOptions(int argc, char** argv) {
       case 'v':
         settings().verbose = true;
         break;
-      case 0:
+      default:
+        if (code < kLongOptionBase) printUsage();  // 'h', or an error the scanner has described
         applyLongOption(table.entries[index].name, optarg);
         break;
-      default:  // 'h', or an error the scanner has already described
-        printUsage();
     }
   }
 }

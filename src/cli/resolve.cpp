@@ -37,10 +37,10 @@ void searchInputFile(int argc, char** argv) {
       if (takeInputCandidate(joinPath(entry, kInputFileName))) return;
     }
   }
-  // Without an argv[0] there is no program directory to look in.
-  if (argc > 0 && argv[0] != nullptr && takeInputCandidate(joinPath(absoluteDirectoryPart(argv[0]), kInputFileName))) {
-    return;
-  }
+  // Without an invocation path there is no program directory to look in.
+  // Linux hands a program started with an empty argv a single "" instead.
+  const bool hasProgramPath = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
+  if (hasProgramPath && takeInputCandidate(joinPath(absoluteDirectoryPart(argv[0]), kInputFileName))) return;
   fatalUnlogged(kNoInputMessage);
 }
 

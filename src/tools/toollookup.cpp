@@ -23,7 +23,6 @@ class Cached {
  public:
   explicit Cached(const char* variable) : variable_(variable) {}
 
-
   const std::optional<std::string>& get() {
     if (!read_) {
       value_ = readVariable(variable_);

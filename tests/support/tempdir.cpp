@@ -48,7 +48,7 @@ std::string readFile(const std::string& path) {
 }
 
 void makeDirectories(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
     if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot mkdir " + prefix);
     if (slash == std::string::npos) break;

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "cli/settings.h"
+
+namespace {
+
+// Runs parseOptions on a fresh settings record with argv = {"kiln", args...}.
+void parse(std::vector<std::string> args) {
+  settings() = Settings{};
+  args.insert(args.begin(), "kiln");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  parseOptions(static_cast<int>(args.size()), argv.data());
+}
+
+TEST(ParseDecimal, FollowsStrtolAndClampsToInt32) {
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"12", 12},
+      {" 7x", 7},
+      {"\t\n 4", 4},
+      {"", 0},
+      {"abc", 0},
+      {"-3", -3},
+      {"+5", 5},
+      {"0x10", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"99999999999999999999999999", INT32_MAX},
+      {"-99999999999999999999999999", INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("text '") + c.text + "'");
+    EXPECT_EQ(parseDecimal(c.text), c.value);
+  }
+}
+
+TEST(ParseOptions, FreshRecordHasTheInitialValues) {
+  const Settings s;
+  EXPECT_EQ(s.makeName, "gmake");
+  EXPECT_EQ(s.jobs, 0);
+  EXPECT_EQ(s.logFile, nullptr);
+  EXPECT_FALSE(s.buildAll || s.quiet || s.verbose || s.dryRun || s.keepWorkDir || s.workRootGiven);
+}
+
+TEST(ParseOptions, EachOptionSetsItsField) {
+  parse({"--target",
+         "cat",
+         "--input=in/Kilnfile",
+         "--output-name",
+         "x.bin",
+         "--all",
+         "--config-c",
+         "C",
+         "--config-a",
+         "A",
+         "--config-b",
+         "B",
+         "--output-dir",
+         "out",
+         "--config-path",
+         "p.mk",
+         "--log",
+         "l",
+         "--work-root",
+         "w",
+         "--keep-work-dir",
+         "--gmake",
+         "/opt/make",
+         "--jobs",
+         "6",
+         "--dry-run",
+         "-qv"});
+  const Settings& s = settings();
+  EXPECT_EQ(s.targetName, "cat");
+  EXPECT_EQ(s.inputPath, "in/Kilnfile");
+  EXPECT_EQ(s.outputName, "x.bin");
+  EXPECT_TRUE(s.buildAll);
+  EXPECT_EQ(s.configLineC, "C");
+  EXPECT_EQ(s.configItemA, "A");
+  EXPECT_EQ(s.configItemB, "B");
+  EXPECT_EQ(s.outputDir, "out");
+  EXPECT_EQ(s.configPath, "p.mk");
+  EXPECT_EQ(s.logPath, "l");
+  EXPECT_EQ(s.workRoot, "w");
+  EXPECT_TRUE(s.workRootGiven);
+  EXPECT_TRUE(s.keepWorkDir);
+  EXPECT_EQ(s.makeName, "/opt/make");
+  EXPECT_EQ(s.jobs, 6);
+  EXPECT_TRUE(s.dryRun);
+  EXPECT_TRUE(s.quiet);
+  EXPECT_TRUE(s.verbose);
+}
+
+TEST(ParseOptions, LaterValuesReplaceEarlierOnesAndValuesAreKeptAsGiven) {
+  parse({"--target", "cat", "--target", "tac", "--config-a", " -O2 %s ", "--jobs", "4x"});
+  EXPECT_EQ(settings().targetName, "tac");
+  EXPECT_EQ(settings().configItemA, " -O2 %s ");
+  EXPECT_EQ(settings().jobs, 4);
+}
+
+TEST(ParseOptions, JobsWithoutDigitsMeansNotGiven) {
+  for (const char* value : {"0", "", "many"}) {
+    SCOPED_TRACE(value);
+    parse({"--jobs", value});
+    EXPECT_EQ(settings().jobs, 0);
+  }
+  parse({"--jobs=-3"});
+  EXPECT_EQ(settings().jobs, -3);
+}
+
+TEST(ParseOptions, EmptyWorkRootStillCountsAsGiven) {
+  parse({"--work-root="});
+  EXPECT_TRUE(settings().workRootGiven);
+  EXPECT_EQ(settings().workRoot, "");
+}
+
+TEST(ParseOptions, OperandsAreIgnoredAndDoubleDashEndsTheOptions) {
+  parse({"cat", "--target", "tac", "sort", "--", "--all", "-q"});
+  EXPECT_EQ(settings().targetName, "tac");
+  EXPECT_FALSE(settings().buildAll);
+  EXPECT_FALSE(settings().quiet);
+}
+
+TEST(ParseOptions, UniquePrefixesStandForTheWholeName) {
+  parse({"--targ", "cat", "--inp=k", "--keep", "--dry", "--gm", "make", "--j", "3", "--w", "r"});
+  EXPECT_EQ(settings().targetName, "cat");
+  EXPECT_EQ(settings().inputPath, "k");
+  EXPECT_TRUE(settings().keepWorkDir);
+  EXPECT_TRUE(settings().dryRun);
+  EXPECT_EQ(settings().makeName, "make");
+  EXPECT_EQ(settings().jobs, 3);
+  EXPECT_EQ(settings().workRoot, "r");
+}
+
+}  // namespace
