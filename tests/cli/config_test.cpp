@@ -74,8 +74,10 @@ TEST_F(BuildConfig, OptionalValuesAreWrittenVerbatimInTheirPlaces) {
 }
 
 TEST_F(BuildConfig, AnExistingFileIsReplaced) {
-  writeFile(dir_ / "kiln.mk", std::string(5000, 'x'));
-  EXPECT_EQ(write().find('x'), std::string::npos);
+  std::string stale;
+  for (int i = 0; i < 1000; ++i) stale += "stale";
+  writeFile(dir_ / "kiln.mk", stale);
+  EXPECT_EQ(write().find("stale"), std::string::npos);
 }
 
 TEST_F(BuildConfig, AMissingToolEndsTheRunWithTheLinesBeforeIt) {
