@@ -52,10 +52,12 @@ class FileStream {
   std::FILE* stream_;
 };
 
-[[noreturn]] void fatalRemoval(const std::string& path) { fatal(kRemovalMessage, path.c_str(), std::strerror(errno)); }
+[[noreturn]] void fatalRemoval(const std::string& path, int error) {
+  fatal(kRemovalMessage, path.c_str(), std::strerror(error));
+}
 
-[[noreturn]] void fatalOpenDirectory(const std::string& path) {
-  fatal(kOpenDirectoryMessage, path.c_str(), std::strerror(errno));
+[[noreturn]] void fatalOpenDirectory(const std::string& path, int error) {
+  fatal(kOpenDirectoryMessage, path.c_str(), std::strerror(error));
 }
 
 // Opens a directory below `parentFd` without following a final symbolic link.
@@ -65,11 +67,22 @@ int openDirectoryAt(int parentFd, const char* name) {
 
 bool isNotDirectoryError(int error) { return error == ENOTDIR || error == ELOOP; }
 
-void removeEntryAt(int parentFd, const std::string& parentPath, const char* name, unsigned char type);
+void removeDirectoryAt(int parentFd, const char* name, const std::string& path);
 
-// Removes everything inside the open directory `fd` (owned by the stream).
-// Every removal is relative to the directory's descriptor, never by path, so
-// a link swapped in for a directory after it was opened cannot lead outside.
+// Removes the entry `name` of the directory `parentFd`, whose path is
+// `parentPath`. The entry's own path is formed only for a report or a descent.
+void removeEntryAt(int parentFd, const std::string& parentPath, const char* name, unsigned char type) {
+  // The type readdir reports spares a status call per file; a file that has
+  // become a directory since is caught by EISDIR and removed as one.
+  if (type != DT_DIR && type != DT_UNKNOWN) {
+    if (unlinkat(parentFd, name, 0) == 0) return;
+    const int error = errno;
+    if (error != EISDIR) fatalRemoval(joinPath(parentPath, name), error);
+  }
+  removeDirectoryAt(parentFd, name, joinPath(parentPath, name));
+}
+
+// Removes everything inside the open directory stream.
 void removeContents(DIR* stream, const std::string& path) {
   const int fd = dirfd(stream);
   errno = 0;
@@ -78,46 +91,48 @@ void removeContents(DIR* stream, const std::string& path) {
     if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) removeEntryAt(fd, path, name, entry->d_type);
     errno = 0;
   }
-  if (errno != 0) fatalOpenDirectory(path);
+  if (errno != 0) fatalOpenDirectory(path, errno);
 }
 
-void removeEntryAt(int parentFd, const std::string& parentPath, const char* name, unsigned char type) {
-  const std::string path = joinPath(parentPath, name);
-  // The type readdir reports spares a status call per file; a file that has
-  // become a directory since is caught by EISDIR and handled below.
-  if (type != DT_DIR && type != DT_UNKNOWN) {
-    if (unlinkat(parentFd, name, 0) == 0) return;
-    if (errno != EISDIR) fatalRemoval(path);
-  }
+// Removes `name` below `parentFd` (AT_FDCWD: a path), shown as `path`: a
+// directory with all it holds, else the file or link itself. Every removal is
+// relative to an open directory, never by path, and a directory is opened
+// without following links, so a link swapped in for a directory during the
+// walk is removed as a link and the walk never leaves the tree.
+void removeDirectoryAt(int parentFd, const char* name, const std::string& path) {
   const int fd = openDirectoryAt(parentFd, name);
   if (fd < 0) {
-    if (!isNotDirectoryError(errno)) fatalOpenDirectory(path);
-    if (unlinkat(parentFd, name, 0) != 0) fatalRemoval(path);
+    if (!isNotDirectoryError(errno)) fatalOpenDirectory(path, errno);
+    if (unlinkat(parentFd, name, 0) != 0) fatalRemoval(path, errno);
     return;
   }
   DirectoryStream stream(fdopendir(fd));
   if (stream.get() == nullptr) {
+    const int error = errno;
     close(fd);
-    fatalOpenDirectory(path);
+    fatalOpenDirectory(path, error);
   }
   removeContents(stream.get(), path);
-  if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) fatalRemoval(path);
+  if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) fatalRemoval(path, errno);
 }
 
+// The error of a failed stream call; never 0, so a failure cannot pass.
+int failureError() { return errno != 0 ? errno : EIO; }
+
 // Copies an open source into an open destination, one block at a time.
-// Returns 0, or the errno of the failure; `readFailed` tells which side.
+// Returns 0, or the error of the failure; `readFailed` tells which side.
 int copyBlocks(std::FILE* source, std::FILE* destination, bool& readFailed) {
   char buffer[kCopyBlockSize];
   while (!std::feof(source)) {
     const std::size_t count = std::fread(buffer, 1, sizeof buffer, source);
     if (count < sizeof buffer && std::ferror(source)) {
       readFailed = true;
-      return errno;
+      return failureError();
     }
     if (count == 0) continue;
     if (std::fwrite(buffer, 1, count, destination) < count) {
       readFailed = false;
-      return errno;
+      return failureError();
     }
   }
   return 0;
@@ -136,7 +151,7 @@ void copyFile(const std::string& source, const std::string& destination) {
   bool readFailed = false;
   int error = copyBlocks(in.get(), out.get(), readFailed);
   // Data the kernel could only write out at the close counts as a write.
-  if (!out.close() && error == 0) error = errno;
+  if (!out.close() && error == 0) error = failureError();
   if (error == 0) return;
   // Never leave a truncated product behind at its final name.
   unlink(destination.c_str());
@@ -195,26 +210,7 @@ bool probeNewFile(const std::string& path) {
   return true;
 }
 
-void removeTree(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    if (unlink(path.c_str()) != 0) fatalRemoval(path);
-    return;
-  }
-  const int fd = openDirectoryAt(AT_FDCWD, path.c_str());
-  if (fd < 0) {
-    if (!isNotDirectoryError(errno)) fatalOpenDirectory(path);
-    if (unlink(path.c_str()) != 0) fatalRemoval(path);
-    return;
-  }
-  DirectoryStream stream(fdopendir(fd));
-  if (stream.get() == nullptr) {
-    close(fd);
-    fatalOpenDirectory(path);
-  }
-  removeContents(stream.get(), path);
-  if (rmdir(path.c_str()) != 0) fatalRemoval(path);
-}
+void removeTree(const std::string& path) { removeDirectoryAt(AT_FDCWD, path.c_str(), path); }
 
 void moveFile(const std::string& source, const std::string& destination) {
   if (std::rename(source.c_str(), destination.c_str()) == 0) return;
