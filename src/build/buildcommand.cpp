@@ -1,0 +1,94 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "build/pipeline.h"
+#include "cli/diagnostics.h"
+#include "cli/settings.h"
+#include "tools/toollookup.h"
+
+namespace {
+
+// make -r -j<N> -Oline [--quiet ]KILN_MK='<kiln.mk>', run in the kit's source
+// directory: no built-in rules, N jobs, output grouped per line, and the
+// path of the generated fragment for the kit's makefile to include.
+constexpr char kCommandLead[] = " -r";
+constexpr char kJobsPrefix[] = " -j";
+constexpr char kCommandMiddle[] = " -Oline ";
+constexpr char kQuietFragment[] = "--quiet ";
+constexpr char kConfigArgPrefix[] = "KILN_MK=";
+constexpr char kPathQuote = '\'';
+constexpr char kEscapedQuote[] = "'\\''";
+constexpr char kBuildFailedMessage[] = "kiln: the build of %s failed\n";
+
+static_assert(sizeof kCommandLead - 1 == 3 && kCommandLead[2] == 'r');
+static_assert(sizeof kJobsPrefix - 1 <= 4);
+static_assert(sizeof kCommandMiddle - 1 == 8);
+static_assert(sizeof kQuietFragment - 1 == 8);
+static_assert(sizeof kConfigArgPrefix - 1 <= 10);
+
+// Characters that the shell takes literally in a word.
+bool isShellSafe(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("_./+,:@%=-").find(c) != std::string_view::npos;
+}
+
+std::string quoteIfNeeded(const std::string& word) {
+  for (char c : word) {
+    if (!isShellSafe(c)) return quotePath(word);
+  }
+  return word;
+}
+
+}  // namespace
+
+std::int32_t resolveJobCount() {
+  if (settings().jobs != 0) return settings().jobs;
+  const char* value = std::getenv(kJobsEnvVar);
+  if (value == nullptr) return 1;
+  return parseDecimal(value);
+}
+
+std::string formatDecimal(std::int32_t n) {
+  std::ostringstream text;
+  text << n;
+  return text.str();
+}
+
+std::string beginBuildCommand(std::int32_t jobCount) {
+  std::string command = quoteIfNeeded(requireTool(settings().makeName));
+  command += kCommandLead;
+  command += kJobsPrefix;
+  command += formatDecimal(jobCount);
+  command += kCommandMiddle;
+  if (settings().quiet) command += kQuietFragment;
+  return command;
+}
+
+std::string finishBuildCommand(const std::string& command, const std::string& configFilePath) {
+  return command + kConfigArgPrefix + quotePath(configFilePath);
+}
+
+std::string quotePath(const std::string& path) {
+  std::string quoted(1, kPathQuote);
+  for (char c : path) {
+    if (c == kPathQuote) {
+      quoted += kEscapedQuote;
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += kPathQuote;
+  return quoted;
+}
+
+bool commandSucceeded(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+void runBuildCommand(const std::string& command, const std::string& outputName) {
+  // Everything kiln has said so far must come out before make's own output.
+  std::fflush(stderr);
+  std::fflush(stdout);
+  if (!commandSucceeded(std::system(command.c_str()))) fatal(kBuildFailedMessage, outputName.c_str());
+}

@@ -1,0 +1,55 @@
+#include <cstdio>
+
+#include "build/pipeline.h"
+#include "catalogue/catalogue.h"
+#include "cli/diagnostics.h"
+#include "cli/settings.h"
+#include "fs/fileops.h"
+#include "tools/toollookup.h"
+
+namespace {
+
+// kiln.mk is a GNU make fragment; the README lists its variables. The product
+// line leaves KILN_OBJECTS open for the catalogue items that follow it.
+constexpr char kToolNameA[] = "install";
+constexpr char kToolNameB[] = "strip";
+constexpr char kToolNameC[] = "cc";
+constexpr char kToolNameD[] = "ar";
+constexpr char kToolLineA[] = "KILN_INSTALL := %s\n";
+constexpr char kToolLineB[] = "KILN_STRIP := %s\n";
+constexpr char kToolLineC[] = "KILN_CC := %s\n";
+constexpr char kToolLineD[] = "KILN_AR := %s\n";
+constexpr char kExtrasStart[] = "KILN_EXTRAS := ";
+constexpr char kExtraItemFormat[] = "-D%s ";
+constexpr char kSourceDirLine[] = "KILN_SRCDIR := %s\n";
+constexpr char kBuildDirLine[] = "KILN_BUILDDIR := %s\n";
+constexpr char kProductPathLine[] = "KILN_PRODUCT := %s\nKILN_OBJECTS := ";
+constexpr char kConfigLineCFormat[] = "%s\n";
+constexpr char kConfigPathLine[] = "KILN_INCLUDE := %s\n";
+
+static_assert(sizeof kToolNameC - 1 <= 2 && sizeof kToolNameD - 1 <= 2);
+
+}  // namespace
+
+void writeBuildConfig(const std::string& configFilePath, const std::string& sourceDir, const std::string& buildDir,
+                      const std::string& workProductPath, const std::string& targetName) {
+  const Settings& s = settings();
+  std::FILE* file = openFile(configFilePath, kWriteMode);
+  // Each tool is looked up just before its line, so a missing tool leaves
+  // the lines of the tools before it.
+  std::fprintf(file, kToolLineA, requireTool(kToolNameA).c_str());
+  std::fprintf(file, kToolLineB, requireTool(kToolNameB).c_str());
+  std::fprintf(file, kToolLineC, requireTool(kToolNameC).c_str());
+  std::fprintf(file, kToolLineD, requireTool(kToolNameD).c_str());
+  std::fputs(kExtrasStart, file);
+  if (!s.configItemA.empty()) std::fprintf(file, kListItemFormat, s.configItemA.c_str());
+  if (!s.configItemB.empty()) std::fprintf(file, kExtraItemFormat, s.configItemB.c_str());
+  std::fputs(kListEnd, file);
+  std::fprintf(file, kSourceDirLine, sourceDir.c_str());
+  std::fprintf(file, kBuildDirLine, buildDir.c_str());
+  std::fprintf(file, kProductPathLine, workProductPath.c_str());
+  std::fprintf(file, kLineFormat, targetItemsText(targetName).c_str());
+  if (!s.configLineC.empty()) std::fprintf(file, kConfigLineCFormat, s.configLineC.c_str());
+  if (!s.configPath.empty()) std::fprintf(file, kConfigPathLine, s.configPath.c_str());
+  std::fclose(file);
+}

@@ -1,0 +1,83 @@
+#include "build/pipeline.h"
+#include "catalogue/catalogue.h"
+#include "cli/diagnostics.h"
+#include "cli/settings.h"
+#include "fs/fileops.h"
+#include "fs/paths.h"
+
+namespace {
+
+constexpr char kTargetAnnounce[] = "# build %s from target %s\n";
+constexpr char kWorkDirNotice[] = "kiln: work directory %s\n";
+constexpr char kMakeDirEcho[] = "mkdir %s\n";
+constexpr char kChangeDirEcho[] = "cd %s\n";
+constexpr char kMoveWord[] = "mv ";
+constexpr char kMoveSeparator[] = " ";
+constexpr char kUnknownTargetMessage[] = "kiln: unknown target '%s' (kiln --list-targets shows them)\n";
+constexpr char kProductExistsMessage[] = "kiln: %s already exists; kiln never replaces a product\n";
+constexpr char kProductMissingMessage[] = "kiln: the build left no product at %s\n";
+
+// An existing product, also one that cannot be read, stops the build before
+// anything is made; the exclusive probe also proves the place is writable.
+void probeProductPlace(const std::string& productPath) {
+  if (fileExists(productPath) || !probeNewFile(productPath)) fatal(kProductExistsMessage, productPath.c_str());
+}
+
+std::string prepareWorkDirectory(const std::string& outputName) {
+  const Settings& s = settings();
+  std::string workDir = s.dryRun ? joinPath(s.workRoot, kWorkDirTemplate) : absolutePath(makeWorkDirectory(outputName));
+  notice(kWorkDirNotice, workDir.c_str());
+  echo(kMakeDirEcho, workDir.c_str());
+  return workDir;
+}
+
+std::string prepareBuildDirectory(const std::string& workDir) {
+  const std::string buildDir = joinPath(workDir, kBuildSubdir);
+  echo(kMakeDirEcho, buildDir.c_str());
+  if (!settings().dryRun) ensureDirectory(buildDir);
+  return absolutePath(buildDir);
+}
+
+}  // namespace
+
+void requireCatalogueTarget(const std::string& targetName) {
+  if (findTarget(targetName) == nullptr) fatal(kUnknownTargetMessage, targetName.c_str());
+}
+
+void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
+                 const std::string& outputDir) {
+  const Settings& s = settings();
+  requireCatalogueTarget(targetName);
+  const std::string productPath = joinPath(outputDir, outputName);
+  echo(kTargetAnnounce, productPath.c_str(), targetName.c_str());
+  probeProductPlace(productPath);
+
+  const std::string workDir = prepareWorkDirectory(outputName);
+  const std::string buildDir = prepareBuildDirectory(workDir);
+  const std::string startDir = currentDirectory();
+  const std::string sourceDir = absolutePath(joinPath(inputDir, kSourceSubdir));
+  echo(kChangeDirEcho, sourceDir.c_str());
+  if (!s.dryRun) enterDirectory(sourceDir);
+
+  const std::int32_t jobCount = resolveJobCount();
+  const std::string workProductPath = absolutePath(joinPath(workDir, outputName));
+  const std::string commandHead = beginBuildCommand(jobCount);
+  const std::string configFilePath = absolutePath(joinPath(workDir, kConfigFileName));
+  if (!s.dryRun) writeBuildConfig(configFilePath, sourceDir, buildDir, workProductPath, targetName);
+  const std::string command = finishBuildCommand(commandHead, configFilePath);
+  echo(kLineFormat, command.c_str());
+
+  if (!s.dryRun) {
+    runBuildCommand(command, outputName);
+    if (!fileExists(workProductPath)) fatal(kProductMissingMessage, workProductPath.c_str());
+  }
+  const std::string finalPath = joinPath(outputDir, outputName);
+  const std::string moveLine = kMoveWord + workProductPath + kMoveSeparator + finalPath;
+  echo(kLineFormat, moveLine.c_str());
+  if (s.dryRun) return;
+
+  moveFile(workProductPath, finalPath);
+  if (s.keepWorkDir) return;
+  enterDirectory(startDir);
+  removeTree(workDir);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr char kJobsEnvVar[] = "KILN_JOBS";
+inline constexpr char kSourceSubdir[] = "src";
+inline constexpr char kBuildSubdir[] = "obj";
+inline constexpr char kConfigFileName[] = "kiln.mk";
+// One whole line: the echoed command and move line, and the objects in kiln.mk.
+inline constexpr char kLineFormat[] = "%s\n";
+
+// Builds one catalogue target and delivers it to outputDir/outputName: probe,
+// work and build directories, source directory, kiln.mk, make, product check,
+// move, clean-up. In a dry run it echoes the same steps and the same command
+// and creates nothing but the short-lived probe. Returns only on success.
+void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
+                 const std::string& outputDir);
+
+// Writes kiln.mk for make: tool paths, extras, directories, product path and
+// the target's objects. Ends the process when it cannot be opened or a tool
+// is missing (the lines before that tool stay in the file).
+void writeBuildConfig(const std::string& configFilePath, const std::string& sourceDir, const std::string& buildDir,
+                      const std::string& workProductPath, const std::string& targetName);
+
+// --jobs when given, else $KILN_JOBS read as strtol does, else 1.
+std::int32_t resolveJobCount();
+
+// The plain decimal text of n.
+std::string formatDecimal(std::int32_t n);
+
+// The make program's path (quoted when the shell would read it otherwise),
+// the job count and the fixed options; ends the process when make is missing.
+std::string beginBuildCommand(std::int32_t jobCount);
+
+// The command head followed by the argument that names the config file.
+std::string finishBuildCommand(const std::string& command, const std::string& configFilePath);
+
+// The path between single quotes, each embedded quote written '\'', so that
+// the shell hands the exact bytes on.
+std::string quotePath(const std::string& path);
+
+// True when a status from system() means the command exited with 0.
+bool commandSucceeded(int status);
+
+// Runs the command through the shell; returns only when it ends with status
+// 0, else reports the failed build of `outputName` and exits.
+void runBuildCommand(const std::string& command, const std::string& outputName);
+
+// Ends the process with the unknown-target report unless the name is a
+// catalogue name.
+void requireCatalogueTarget(const std::string& targetName);
