@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "cli/diagnostics.h"
 #include "fs/paths.h"
@@ -30,6 +31,17 @@ class DirectoryStream {
 
  private:
   DIR* stream_;
+};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(fd_); }
+
+ private:
+  int fd_;
 };
 
 class FileStream {
@@ -82,16 +94,34 @@ void removeEntryAt(int parentFd, const std::string& parentPath, const char* name
   removeDirectoryAt(parentFd, name, joinPath(parentPath, name));
 }
 
-// Removes everything inside the open directory stream.
-void removeContents(DIR* stream, const std::string& path) {
-  const int fd = dirfd(stream);
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type;
+};
+
+// The entries of the open directory `fd`, in the order the platform returns
+// them, without "." and "..". The stream is closed before the caller removes
+// anything: nothing is removed from a directory while it is being read, and
+// a deep walk keeps one descriptor per level instead of a stream buffer.
+std::vector<DirectoryEntry> readEntries(int fd, const std::string& path) {
+  const int streamFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (streamFd < 0) fatalOpenDirectory(path, errno);
+  const DirectoryStream stream(fdopendir(streamFd));
+  if (stream.get() == nullptr) {
+    const int error = errno;
+    close(streamFd);
+    fatalOpenDirectory(path, error);
+  }
+  std::vector<DirectoryEntry> entries;
   errno = 0;
-  while (const dirent* entry = readdir(stream)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) removeEntryAt(fd, path, name, entry->d_type);
+  while (const dirent* entry = readdir(stream.get())) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      entries.push_back({entry->d_name, entry->d_type});
+    }
     errno = 0;
   }
   if (errno != 0) fatalOpenDirectory(path, errno);
+  return entries;
 }
 
 // Removes `name` below `parentFd` (AT_FDCWD: a path), shown as `path`: a
@@ -106,13 +136,8 @@ void removeDirectoryAt(int parentFd, const char* name, const std::string& path) 
     if (unlinkat(parentFd, name, 0) != 0) fatalRemoval(path, errno);
     return;
   }
-  DirectoryStream stream(fdopendir(fd));
-  if (stream.get() == nullptr) {
-    const int error = errno;
-    close(fd);
-    fatalOpenDirectory(path, error);
-  }
-  removeContents(stream.get(), path);
+  const Descriptor directory(fd);
+  for (const DirectoryEntry& entry : readEntries(fd, path)) removeEntryAt(fd, path, entry.name.c_str(), entry.type);
   if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) fatalRemoval(path, errno);
 }
 
