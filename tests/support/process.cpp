@@ -46,7 +46,10 @@ void drain(int outFd, int errFd, int inFd, const std::string& input, RunResult& 
       }
     }
     if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      // Non-blocking, so a program that fills its output before it has read
+      // all its input cannot leave both sides waiting.
       const ssize_t n = write(inFd, input.data() + written, input.size() - written);
+      if (n < 0 && errno == EAGAIN) continue;
       if (n > 0) written += static_cast<std::size_t>(n);
       if (n <= 0 || written == input.size()) {
         close(inFd);
@@ -84,6 +87,7 @@ RunResult runWithArgv(const std::string& program, const std::vector<std::string>
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
   signal(SIGPIPE, SIG_IGN);
   RunResult result;
   drain(out[0], err[0], in[1], input, result);

@@ -1,0 +1,68 @@
+/* base64: encode or decode base64 data.
+ * Usage: base64 [-d [-i]] [-w COLUMNS] [FILE]
+ * Options: -d (decode), -i (when decoding, skip bytes outside the
+ * alphabet), -w COLUMNS (wrap encoded lines, default 76; 0 for none).
+ * Decoding skips newlines; any other byte outside the alphabet, or a group
+ * left incomplete, is invalid input (status 1, after the data decoded
+ * before it). "-" or no FILE is standard input. */
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "codec.h"
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-d [-i]] [-w COLUMNS] [FILE]");
+  bool decode = false, ignore_garbage = false;
+  size_t wrap = 76;
+  int option;
+  while ((option = getopt(argc, argv, "diw:")) != -1) {
+    switch (option) {
+      case 'd':
+        decode = true;
+        break;
+      case 'i':
+        ignore_garbage = true;
+        break;
+      case 'w': {
+        uintmax_t value;
+        if (kit_parse_unsigned(optarg, &value) == KIT_NUMBER_INVALID) {
+          kit_die(EXIT_FAILURE, "invalid wrap size: '%s'", optarg);
+        }
+        wrap = value > SIZE_MAX ? SIZE_MAX : (size_t)value;
+        break;
+      }
+      default:
+        kit_usage(EXIT_FAILURE);
+    }
+  }
+  if (argc - optind > 1) {
+    kit_warn("extra operand '%s'", argv[optind + 1]);
+    kit_usage(EXIT_FAILURE);
+  }
+  const char* path = optind < argc ? argv[optind] : "-";
+  FILE* in = kit_open(path);
+  if (in == NULL) return EXIT_FAILURE;
+
+  unsigned char chunk[65536];
+  size_t got;
+  bool valid = true;
+  if (decode) {
+    b64_decoder decoder;
+    b64_decode_start(&decoder, ignore_garbage);
+    while (valid && (got = fread(chunk, 1, sizeof chunk, in)) > 0) valid = b64_decode(&decoder, chunk, got, stdout);
+    if (valid) valid = b64_decode_finish(&decoder, stdout);
+  } else {
+    b64_encoder encoder;
+    b64_encode_start(&encoder, wrap);
+    while ((got = fread(chunk, 1, sizeof chunk, in)) > 0) b64_encode(&encoder, chunk, got, stdout);
+    b64_encode_finish(&encoder, stdout);
+  }
+  int status = EXIT_SUCCESS;
+  if (!kit_close(in, path)) status = EXIT_FAILURE;
+  if (!valid) {
+    fflush(stdout);
+    kit_warn("invalid input");
+    status = EXIT_FAILURE;
+  }
+  return kit_finish(status, EXIT_FAILURE);
+}

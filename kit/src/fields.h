@@ -1,0 +1,25 @@
+/* Position lists of cut: "N", "N-", "-M" and "N-M" items separated by
+ * commas or blanks, numbered from 1. */
+#ifndef FIELDS_H
+#define FIELDS_H
+
+#include "kit.h"
+
+typedef struct {
+  size_t low;
+  size_t high; /* SIZE_MAX for an open end */
+} cut_range;
+
+typedef struct {
+  cut_range* ranges;
+  size_t count;
+} cut_list;
+
+/* Parses a list; `fields` only changes the wording of errors. Ends the
+ * process with status 1 and a message for an invalid list. */
+void cut_parse_list(const char* text, bool fields, cut_list* list);
+
+/* Whether position `n` (from 1) is in the list. */
+bool cut_selected(const cut_list* list, size_t n);
+
+#endif

@@ -1,0 +1,252 @@
+/* seq: print a sequence of numbers.
+ * Usage: seq [-w] [-s STRING] [-f FORMAT] [FIRST [INCREMENT]] LAST
+ * Options: -s STRING (between numbers, default newline), -w (pad with
+ * zeros to equal width), -f FORMAT (one printf conversion of a, e, f or g,
+ * with flags, width and precision; %% for a percent sign). Numbers may be
+ * decimal with fraction and exponent, hexadecimal, or inf. Without -f, the
+ * numbers have as many decimals as FIRST and INCREMENT have. When FIRST,
+ * INCREMENT and LAST are all plain unsigned integers (and neither -f nor -w
+ * is given), the sequence is computed exactly, however large. Operands may
+ * be negative: an argument that looks like a negative number ends the
+ * options. */
+#include <ctype.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "kit.h"
+
+static const char* separator = "\n";
+static bool equal_width;
+static const char* user_format;
+
+static long double parse_operand(const char* text) {
+  char* end;
+  long double value = strtold(text, &end);
+  if (end == text || *end != '\0') {
+    kit_warn("invalid floating point argument: '%s'", text);
+    kit_usage(EXIT_FAILURE);
+  }
+  if (isnan(value)) {
+    kit_warn("invalid 'not-a-number' argument: '%s'", text);
+    kit_usage(EXIT_FAILURE);
+  }
+  return value;
+}
+
+static bool is_plain_decimal(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (!isdigit((unsigned char)*p) && *p != '.' && *p != 'e' && *p != 'E' && *p != '+' && *p != '-' && *p != ' ') {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* Decimals the operand is written with, less its exponent. */
+static int precision_of(const char* text) {
+  if (!is_plain_decimal(text)) return 0;
+  const char* point = strchr(text, '.');
+  const char* exponent = strpbrk(text, "eE");
+  long digits = 0;
+  if (point != NULL)
+    digits = (long)((exponent != NULL && exponent > point ? exponent : text + strlen(text)) - point - 1);
+  if (exponent != NULL) digits -= strtol(exponent + 1, NULL, 10);
+  if (digits < 0) digits = 0;
+  return digits > 4096 ? 4096 : (int)digits;
+}
+
+/* The width -w gives an operand, counted from how it is written: the
+ * integer part of its mantissa (a missing one counts as "0", a '-' counts)
+ * widened by a positive exponent, then the output's decimals. Other forms
+ * count as printed. */
+static int width_of(const char* text, long double value, int precision) {
+  int printed = snprintf(NULL, 0, "%.*Lf", precision, value);
+  if (!is_plain_decimal(text)) return printed;
+  const char* m = text;
+  while (*m == ' ') ++m;
+  if (*m == '+') ++m;
+  size_t integer = strcspn(m, ".eE");
+  long width = (long)integer;
+  if (integer == 0 || (integer == 1 && m[0] == '-')) ++width;
+  const char* exponent = strpbrk(m, "eE");
+  long shift = exponent != NULL ? strtol(exponent + 1, NULL, 10) : 0;
+  if (shift > 0) width += shift > 4096 ? 4096 : shift;
+  if (precision > 0) width += precision + 1;
+  return width > 8192 ? 8192 : (int)width;
+}
+
+/* Checks FORMAT and makes the long double form of its one conversion. */
+static char* check_format(const char* format) {
+  size_t len = strlen(format);
+  char* result = kit_alloc(len + 2);
+  size_t out = 0;
+  int conversions = 0;
+  for (size_t i = 0; i < len; ++i) {
+    result[out++] = format[i];
+    if (format[i] != '%') continue;
+    if (format[i + 1] == '%') {
+      result[out++] = format[++i];
+      continue;
+    }
+    size_t j = i + 1;
+    j += strspn(format + j, "-+ #0'");
+    j += strspn(format + j, "0123456789");
+    if (format[j] == '.') j += 1 + strspn(format + j + 1, "0123456789");
+    if (format[j] == '\0' || strchr("aAeEfFgG", format[j]) == NULL) {
+      kit_warn(format[j] == '\0' ? "format '%s' ends in %%" : "format '%s' has unknown %%%c directive", format,
+               format[j]);
+      kit_usage(EXIT_FAILURE);
+    }
+    if (++conversions > 1) {
+      kit_warn("format '%s' has too many %% directives", format);
+      kit_usage(EXIT_FAILURE);
+    }
+    memcpy(result + out, format + i + 1, j - i - 1);
+    out += j - i - 1;
+    result[out++] = 'L';
+    result[out++] = format[j];
+    i = j;
+  }
+  if (conversions == 0) {
+    kit_warn("format '%s' has no %% directive", format);
+    kit_usage(EXIT_FAILURE);
+  }
+  result[out] = '\0';
+  return result;
+}
+
+static bool all_digits(const char* text) { return *text != '\0' && strspn(text, "0123456789") == strlen(text); }
+
+/* a += b for unsigned decimal strings without leading zeros. */
+static void add_decimal(kit_buf* a, const char* b) {
+  size_t blen = strlen(b);
+  size_t len = (a->len > blen ? a->len : blen) + 1;
+  char* sum = kit_alloc(len);
+  int carry = 0;
+  for (size_t i = 0; i < len; ++i) {
+    int digit = carry;
+    if (i < a->len) digit += a->data[a->len - 1 - i] - '0';
+    if (i < blen) digit += b[blen - 1 - i] - '0';
+    sum[len - 1 - i] = (char)('0' + digit % 10);
+    carry = digit / 10;
+  }
+  size_t skip = sum[0] == '0' ? 1 : 0;
+  a->len = 0;
+  kit_buf_append(a, sum + skip, len - skip);
+  free(sum);
+}
+
+static int compare_decimal(const char* a, size_t alen, const char* b) {
+  size_t blen = strlen(b);
+  if (alen != blen) return alen < blen ? -1 : 1;
+  return memcmp(a, b, alen);
+}
+
+static const char* skip_zeros(const char* text) {
+  while (text[0] == '0' && text[1] != '\0') ++text;
+  return text;
+}
+
+static void exact_sequence(const char* first, const char* step, const char* last) {
+  kit_buf value = {0};
+  first = skip_zeros(first);
+  step = skip_zeros(step);
+  last = skip_zeros(last);
+  kit_buf_append(&value, first, strlen(first));
+  const char* between = "";
+  bool any = false;
+  while (compare_decimal(value.data, value.len, last) <= 0) {
+    fputs(between, stdout);
+    fwrite(value.data, 1, value.len, stdout);
+    between = separator;
+    any = true;
+    add_decimal(&value, step);
+  }
+  if (any) putchar('\n');
+  kit_buf_free(&value);
+}
+
+/* The user's format was checked to hold one conversion of a long double. */
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+static void print_value(const char* format, int width, int precision, long double value) {
+  if (user_format != NULL) {
+    printf(format, value);
+  } else if (equal_width) {
+    printf("%0*.*Lf", width, precision, value);
+  } else {
+    printf("%.*Lf", precision, value);
+  }
+}
+
+static bool looks_negative(const char* arg) {
+  return arg[0] == '-' && (isdigit((unsigned char)arg[1]) || arg[1] == '.');
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-w] [-s STRING] [-f FORMAT] [FIRST [INCREMENT]] LAST");
+  int option;
+  while (optind < argc && !looks_negative(argv[optind]) && (option = getopt(argc, argv, "+f:s:w")) != -1) {
+    switch (option) {
+      case 'f':
+        user_format = optarg;
+        break;
+      case 's':
+        separator = optarg;
+        break;
+      case 'w':
+        equal_width = true;
+        break;
+      default:
+        kit_usage(EXIT_FAILURE);
+    }
+  }
+  int operands = argc - optind;
+  if (operands == 0) {
+    kit_warn("missing operand");
+    kit_usage(EXIT_FAILURE);
+  }
+  if (operands > 3) {
+    kit_warn("extra operand '%s'", argv[optind + 3]);
+    kit_usage(EXIT_FAILURE);
+  }
+  const char* first_text = operands >= 2 ? argv[optind] : "1";
+  const char* step_text = operands == 3 ? argv[optind + 1] : "1";
+  const char* last_text = argv[argc - 1];
+  long double first = parse_operand(first_text);
+  long double step = parse_operand(step_text);
+  long double last = parse_operand(last_text);
+  if (step == 0) {
+    kit_warn("invalid Zero increment value: '%s'", step_text);
+    kit_usage(EXIT_FAILURE);
+  }
+  if (user_format != NULL && equal_width) {
+    kit_warn("format string may not be specified when printing equal width strings");
+    kit_usage(EXIT_FAILURE);
+  }
+  char* format = user_format != NULL ? check_format(user_format) : NULL;
+  if (format == NULL && !equal_width && all_digits(first_text) && all_digits(step_text) && all_digits(last_text)) {
+    exact_sequence(first_text, step_text, last_text);
+    return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
+  }
+
+  int precision = precision_of(first_text);
+  if (precision_of(step_text) > precision) precision = precision_of(step_text);
+  int width = width_of(first_text, first, precision);
+  if (width_of(last_text, last, precision) > width) width = width_of(last_text, last, precision);
+
+  const char* between = "";
+  bool any = false;
+  for (uintmax_t i = 0;; ++i) {
+    long double value = i == 0 ? first : first + (long double)i * step;
+    if (step > 0 ? value > last : value < last) break;
+    fputs(between, stdout);
+    print_value(format, width, precision, value);
+    between = separator;
+    any = true;
+  }
+  if (any) putchar('\n');
+  free(format);
+  return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
+}

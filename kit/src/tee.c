@@ -1,0 +1,80 @@
+/* tee: copy standard input to standard output and to files.
+ * Options: -a (append to the files instead of replacing them), -i (ignore
+ * the interrupt signal). Every operand is a file name, "-" included. Data
+ * is passed on as it arrives. */
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "kit.h"
+
+typedef struct {
+  FILE* file;
+  const char* name;
+} output;
+
+/* Writes one chunk; an output that fails is reported once and dropped. */
+static bool put_chunk(output* out, const char* data, size_t len) {
+  if (out->file == NULL) return true;
+  if (fwrite(data, 1, len, out->file) == len && fflush(out->file) == 0) return true;
+  kit_warn_errno(out->name);
+  if (out->file != stdout) fclose(out->file);
+  out->file = NULL;
+  return false;
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-ai] [FILE]...");
+  bool append = false;
+  int option;
+  while ((option = getopt(argc, argv, "ai")) != -1) {
+    switch (option) {
+      case 'a':
+        append = true;
+        break;
+      case 'i':
+        signal(SIGINT, SIG_IGN);
+        break;
+      default:
+        kit_usage(EXIT_FAILURE);
+    }
+  }
+  int status = EXIT_SUCCESS;
+  size_t count = (size_t)(argc - optind) + 1;
+  output* outputs = kit_alloc(count * sizeof *outputs);
+  outputs[0].file = stdout;
+  outputs[0].name = "standard output";
+  for (size_t i = 1; i < count; ++i) {
+    outputs[i].name = argv[optind + (int)i - 1];
+    outputs[i].file = fopen(outputs[i].name, append ? "a" : "w");
+    if (outputs[i].file == NULL) {
+      kit_warn_errno(outputs[i].name);
+      status = EXIT_FAILURE;
+    }
+  }
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      kit_warn_errno("standard input");
+      status = EXIT_FAILURE;
+      break;
+    }
+    if (got == 0) break;
+    for (size_t i = 0; i < count; ++i) {
+      if (!put_chunk(&outputs[i], chunk, (size_t)got)) status = EXIT_FAILURE;
+    }
+  }
+  for (size_t i = 1; i < count; ++i) {
+    if (outputs[i].file != NULL && fclose(outputs[i].file) != 0) {
+      kit_warn_errno(outputs[i].name);
+      status = EXIT_FAILURE;
+    }
+  }
+  bool stdout_open = outputs[0].file != NULL;
+  free(outputs);
+  return stdout_open ? kit_finish(status, EXIT_FAILURE) : status;
+}

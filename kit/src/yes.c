@@ -1,0 +1,42 @@
+/* yes: write a line over and over until the output fails.
+ * Usage: yes [STRING]...
+ * The line is the operands separated by blanks, or "y". It stops only when
+ * writing fails (a closed pipe ends it with a message and status 1, or by
+ * the signal when that is not ignored). */
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "kit.h"
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[STRING]...");
+  int option;
+  while ((option = getopt(argc, argv, "")) != -1) kit_usage(EXIT_FAILURE);
+  kit_buf line = {0};
+  if (optind == argc) {
+    kit_buf_append(&line, "y", 1);
+  }
+  for (int i = optind; i < argc; ++i) {
+    if (i > optind) kit_buf_push(&line, ' ');
+    kit_buf_append(&line, argv[i], strlen(argv[i]));
+  }
+  kit_buf_push(&line, '\n');
+  /* Whole lines fill a large block, so each write carries many of them. */
+  kit_buf block = {0};
+  do {
+    kit_buf_append(&block, line.data, line.len);
+  } while (block.len < 8192);
+  for (;;) {
+    for (size_t done = 0; done < block.len;) {
+      ssize_t wrote = write(STDOUT_FILENO, block.data + done, block.len - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        kit_warn_errno("standard output");
+        return EXIT_FAILURE;
+      }
+      done += (size_t)wrote;
+    }
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kit_testing {
+
+// One run of a kit program and of the system's utility of the same name.
+struct ProgramCase {
+  std::string program;
+  std::string label;
+  std::vector<std::string> args;
+  std::string input;               // standard input
+  std::vector<std::string> files;  // names from inputFiles() placed in the run directory
+};
+
+// Named file contents that the cases refer to.
+const std::map<std::string, std::string>& inputFiles();
+
+// Every case, grouped by program in catalogue order.
+const std::vector<ProgramCase>& programCases();
+
+}  // namespace kit_testing
