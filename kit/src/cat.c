@@ -120,8 +120,7 @@ int main(int argc, char** argv) {
     }
   }
   bool shown = number_all || number_nonblank || squeeze || show_ends || show_tabs || show_nonprinting;
-  static char* const standard_input[] = {"-", NULL};
-  char* const* files = optind < argc ? argv + optind : standard_input;
+  char* const* files = kit_operands(argc, argv);
   int status = EXIT_SUCCESS;
   for (; *files != NULL; ++files) {
     FILE* in = kit_open(*files);

@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
   }
   cut_parse_list(list_text, by_fields, &list);
 
-  static char* const standard_input[] = {"-", NULL};
-  char* const* files = optind < argc ? argv + optind : standard_input;
+  char* const* files = kit_operands(argc, argv);
   int status = EXIT_SUCCESS;
   kit_buf line = {0};
   for (; *files != NULL; ++files) {

@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  static char* const standard_input[] = {"-", NULL};
-  char* const* files = optind < argc ? argv + optind : standard_input;
+  char* const* files = kit_operands(argc, argv);
   int status = EXIT_SUCCESS;
   uintmax_t column = 0;
   bool leading = true; /* still among the blanks that start the line */

@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
     }
   }
   if (count_text != NULL) parse_count(count_text);
-  static char* const standard_input[] = {"-", NULL};
-  char* const* files = optind < argc ? argv + optind : standard_input;
+  char* const* files = kit_operands(argc, argv);
   if (headers < 0) headers = argc - optind > 1;
   bool first = true;
   int status = EXIT_SUCCESS;

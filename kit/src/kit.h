@@ -31,6 +31,10 @@ _Noreturn void kit_die(int status, const char* format, ...) __attribute__((forma
 /* The usage line on standard error, then exit with `status`. */
 _Noreturn void kit_usage(int status);
 
+/* The operands after the options (getopt's optind), or "-" alone, standard
+ * input, when there are none. The list ends with NULL. */
+char* const* kit_operands(int argc, char** argv);
+
 /* Opens an input file for reading; "-" is standard input. Warns and
  * returns NULL when the file cannot be opened. */
 FILE* kit_open(const char* path);

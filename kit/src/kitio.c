@@ -3,6 +3,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "kit.h"
 
@@ -86,4 +87,9 @@ int kit_finish(int status, int trouble) {
 void kit_file_header(const char* path, bool* first) {
   printf("%s==> %s <==\n", *first ? "" : "\n", strcmp(path, "-") == 0 ? "standard input" : path);
   *first = false;
+}
+
+char* const* kit_operands(int argc, char** argv) {
+  static char* const standard_input[] = {"-", NULL};
+  return optind < argc ? argv + optind : standard_input;
 }

@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
   order.last_resort = !stable && !unique;
   order.reverse = global.reverse;
 
-  static char* const standard_input[] = {"-", NULL};
-  char* const* files = optind < argc ? argv + optind : standard_input;
+  char* const* files = kit_operands(argc, argv);
   kit_lines lines = {0};
   kit_buf line = {0};
   int status = EXIT_SUCCESS;

@@ -114,9 +114,8 @@ int main(int argc, char** argv) {
     shown[LINES] = shown[WORDS] = shown[BYTES] = true;
     kinds_shown = 3;
   }
-  static char* const standard_input[] = {"-", NULL};
   bool named = optind < argc;
-  char* const* files = named ? argv + optind : standard_input;
+  char* const* files = kit_operands(argc, argv);
   int file_count = named ? argc - optind : 1;
   choose_width(files, file_count, kinds_shown);
 
