@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 namespace testing_support {
@@ -58,6 +59,10 @@ std::vector<std::string> lines(const std::string& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) result.push_back(line);
   return result;
+}
+
+std::string withTemplate(const std::string& text) {
+  return std::regex_replace(text, std::regex("kiln-[A-Za-z0-9]{6}"), "kiln-XXXXXX");
 }
 
 }  // namespace testing_support

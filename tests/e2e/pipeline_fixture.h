@@ -46,4 +46,8 @@ class PipelineTest : public testing::Test {
 
 std::vector<std::string> lines(const std::string& text);
 
+// The text with the six unique characters of every work-directory name
+// replaced by the template's X's, as a dry run shows them.
+std::string withTemplate(const std::string& text);
+
 }  // namespace testing_support

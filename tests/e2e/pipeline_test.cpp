@@ -9,11 +9,6 @@ using namespace testing_support;
 
 namespace {
 
-// Replaces the six unique characters of every work-directory name.
-std::string withTemplate(const std::string& text) {
-  return std::regex_replace(text, std::regex("kiln-[A-Za-z0-9]{6}"), "kiln-XXXXXX");
-}
-
 std::string onlyEntry(const std::vector<std::string>& names) { return names.size() == 1 ? names[0] : ""; }
 
 TEST_F(PipelineTest, NormalRunDeliversTheProductAndRemovesTheWorkDirectory) {

@@ -9,10 +9,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string withTemplate(const std::string& text) {
-  return std::regex_replace(text, std::regex("kiln-[A-Za-z0-9]{6}"), "kiln-XXXXXX");
-}
-
 class SafetyTest : public PipelineTest {
  protected:
   // Every file named pwned* that a shell might have made where it ran.
