@@ -23,25 +23,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/kiln.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME kiln)
 
-# The kit goes in whole. Only products that a plain `kiln --target NAME` or
-# `kiln --all` delivered into the kit's own directory (its default output
-# directory) are left out: they are build results, not part of the kit.
+# The kit by its parts, so that products a build delivered into the kit's own
+# directory (its default output directory) never ride along.
 set(KILN_KIT_DIR ${PROJECT_SOURCE_DIR}/kit)
-set(_kiln_products
-    cat tac rev head tail wc nl tee uniq cut tr fold expand paste seq cksum base64 cmp comm sort factor basename
-    dirname yes)
-list(JOIN _kiln_products "|" _kiln_products)
-string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" _kiln_kit_regex "${KILN_KIT_DIR}")
-if(EXISTS ${KILN_KIT_DIR})
-  set(_kiln_kit_optional)
-else()
-  message(STATUS "kiln: ${KILN_KIT_DIR} does not exist yet; packages made now carry no kit")
-  set(_kiln_kit_optional OPTIONAL)
-endif()
-install(DIRECTORY ${KILN_KIT_DIR}/
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/kit
-        ${_kiln_kit_optional}
-        REGEX "^${_kiln_kit_regex}/(${_kiln_products})$" EXCLUDE)
+install(FILES ${KILN_KIT_DIR}/Kilnfile ${KILN_KIT_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/kit)
+install(DIRECTORY ${KILN_KIT_DIR}/src DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/kit)
 
 # --- Debian package -----------------------------------------------------------
 

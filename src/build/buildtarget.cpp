@@ -4,6 +4,7 @@
 #include "cli/settings.h"
 #include "fs/fileops.h"
 #include "fs/paths.h"
+#include "fs/workdir.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ constexpr char kMakeDirEcho[] = "mkdir %s\n";
 constexpr char kChangeDirEcho[] = "cd %s\n";
 constexpr char kMoveWord[] = "mv ";
 constexpr char kMoveSeparator[] = " ";
-constexpr char kUnknownTargetMessage[] = "kiln: unknown target '%s' (kiln --list-targets shows them)\n";
 constexpr char kProductExistsMessage[] = "kiln: %s already exists; kiln never replaces a product\n";
 constexpr char kProductMissingMessage[] = "kiln: the build left no product at %s\n";
 
@@ -39,10 +39,6 @@ std::string prepareBuildDirectory(const std::string& workDir) {
 }
 
 }  // namespace
-
-void requireCatalogueTarget(const std::string& targetName) {
-  if (findTarget(targetName) == nullptr) fatal(kUnknownTargetMessage, targetName.c_str());
-}
 
 void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
                  const std::string& outputDir) {

@@ -46,7 +46,3 @@ bool commandSucceeded(int status);
 // Runs the command through the shell; returns only when it ends with status
 // 0, else reports the failed build of `outputName` and exits.
 void runBuildCommand(const std::string& command, const std::string& outputName);
-
-// Ends the process with the unknown-target report unless the name is a
-// catalogue name.
-void requireCatalogueTarget(const std::string& targetName);

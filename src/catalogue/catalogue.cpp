@@ -2,6 +2,12 @@
 
 #include <cstdio>
 
+#include "cli/diagnostics.h"
+
+namespace {
+constexpr char kUnknownTargetMessage[] = "kiln: unknown target '%s' (kiln --list-targets shows them)\n";
+}
+
 // Items are the object stems of each program of the bundled kit; helpers that
 // several programs share live in the kit's archive and are not listed.
 const std::array<TargetSpec, kTargetCount> kTargetCatalogue = {{
@@ -51,4 +57,8 @@ std::string targetItemsText(const std::string& name) {
     text += kItemSuffix;
   }
   return text;
+}
+
+void requireCatalogueTarget(const std::string& name) {
+  if (findTarget(name) == nullptr) fatal(kUnknownTargetMessage, name.c_str());
 }

@@ -26,6 +26,10 @@ extern const std::array<TargetSpec, kTargetCount> kTargetCatalogue;
 // The row named exactly `name` (bytes and letter case), or null.
 const TargetSpec* findTarget(const std::string& name);
 
+// Ends the process with the unknown-target report (log and standard error)
+// unless the name is exactly a catalogue name.
+void requireCatalogueTarget(const std::string& name);
+
 // Writes every name, in catalogue order, then kListEnd to standard output.
 void printTargetList();
 

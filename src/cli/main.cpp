@@ -1,3 +1,3 @@
-#include "cli/settings.h"
+#include "cli/run.h"
 
 int main(int argc, char** argv) { return runKiln(argc, argv); }

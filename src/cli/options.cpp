@@ -1,3 +1,5 @@
+#include "cli/options.h"
+
 #include <getopt.h>
 
 #include <cstdio>
@@ -17,6 +19,9 @@ namespace {
 constexpr char kVersionText[] = KILN_VERSION;
 constexpr char kVersionFormat[] = "kiln %s\n";
 constexpr char kUnhandledOptionMessage[] = "kiln: internal error: an option without a handler\n";
+// The values of the usage text's three placeholders: the program name in the
+// two synopsis lines, the number of catalogue targets in the first, and the
+// environment variable that supplies the default job count.
 constexpr const char* kUsageValue1 = "kiln";
 constexpr int kUsageValue2 = static_cast<int>(kTargetCount);
 constexpr const char* kUsageValue3 = kJobsEnvVar;

@@ -1,11 +1,13 @@
+#include "cli/resolve.h"
+
 #include <cstdlib>
 
-#include "build/pipeline.h"
 #include "catalogue/catalogue.h"
 #include "cli/diagnostics.h"
 #include "cli/settings.h"
 #include "fs/fileops.h"
 #include "fs/paths.h"
+#include "fs/workdir.h"
 #include "tools/toollookup.h"
 
 namespace {

@@ -1,19 +1,28 @@
+#include "cli/run.h"
+
 #include "build/pipeline.h"
 #include "catalogue/catalogue.h"
 #include "cli/diagnostics.h"
+#include "cli/options.h"
+#include "cli/resolve.h"
 #include "cli/settings.h"
 #include "fs/fileops.h"
 #include "fs/paths.h"
 
 namespace {
 
-// Where the product goes when --output-dir is not given: the kit's directory,
-// unless --config-c or --config-a is given; then the directory kiln started
-// in, so that an empty directory never means the file-system root.
+// Where the product goes when --output-dir is not given: the kit's directory
+// (empty for a kit directly under the root, whose products then go under
+// the root), unless --config-c or --config-a is given; then the directory
+// kiln started in, so that an unset directory never means the root.
 void defaultOutputDirectory(const std::string& inputDir) {
   Settings& s = settings();
-  if (s.configLineC.empty() && s.outputDir.empty() && s.configItemA.empty()) s.outputDir = inputDir;
-  if (s.outputDir.empty()) s.outputDir = currentDirectory();
+  if (!s.outputDir.empty()) return;
+  if (s.configLineC.empty() && s.configItemA.empty()) {
+    s.outputDir = inputDir;
+  } else {
+    s.outputDir = currentDirectory();
+  }
 }
 
 }  // namespace

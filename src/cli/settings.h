@@ -15,8 +15,11 @@ struct Settings {
   std::string inputPath;
   std::string outputName;
   bool buildAll = false;
+  // --config-c: one more line at the end of kiln.mk, written verbatim.
   std::string configLineC;
+  // --config-a: the first item of KILN_EXTRAS in kiln.mk, verbatim.
   std::string configItemA;
+  // --config-b: the second item of KILN_EXTRAS, written as -DTEXT.
   std::string configItemB;
   std::string outputDir;
   std::string configPath;
@@ -39,19 +42,3 @@ Settings& settings();
 // digits up to the first other character); no digits give 0, and values
 // outside the signed 32-bit range give the nearest limit. Never fails.
 std::int32_t parseDecimal(const char* text);
-
-// Scans the command line into settings(). Ends the process for -h, option
-// errors, --list-targets, --version and --check-target; returns otherwise.
-void parseOptions(int argc, char** argv);
-
-// Writes the usage text and the target listing to standard output, exits 1.
-[[noreturn]] void printUsage();
-
-// Finds the input file when none was named, checks the target choice, the
-// option combinations and the output name, makes the path settings absolute
-// and fills in the work root. Ends the process (standard error only) on the
-// first problem; nothing has been created on disk by then.
-void resolveSettings(int argc, char** argv);
-
-// The whole program: options, settings, log file, then one build or all.
-int runKiln(int argc, char** argv);

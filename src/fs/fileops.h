@@ -47,15 +47,3 @@ void removeTree(const std::string& path);
 // one kCopyBlockSize buffer, keeping the permission bits; a failed copy
 // leaves nothing at the destination. The source stays after a copy.
 void moveFile(const std::string& source, const std::string& destination);
-
-// The work root when the command line gave none: $TMPDIR as it stands, else
-// kDefaultWorkRoot. Fills settings().workRoot.
-inline constexpr char kWorkRootEnvVar[] = "TMPDIR";
-inline constexpr char kDefaultWorkRoot[] = "/tmp";
-inline constexpr char kWorkDirTemplate[] = "kiln-XXXXXX";
-void defaultWorkRoot();
-
-// A work directory that exists on return: workRoot/name (created or reused)
-// when the work root was given on the command line, else a fresh uniquely
-// named directory under the work root.
-std::string makeWorkDirectory(const std::string& name);

@@ -1,3 +1,5 @@
+#include "fs/workdir.h"
+
 #include <stdlib.h>
 
 #include <cerrno>

@@ -305,6 +305,19 @@ TEST_F(PipelineTest, EmptyOutputDirectoryMeansTheStartDirectory) {
   EXPECT_NE(makeConfig().find("\nX := 1\n"), std::string::npos);
 }
 
+// A kit directly under the root has an empty directory part: its products
+// go under the root, not into the start directory. A dry run shows the place
+// without building there.
+TEST_F(PipelineTest, KitUnderTheRootDeliversUnderTheRoot) {
+  const RunResult r = kiln({"--input", "/Kilnfile", "--target", "cat", "--dry-run"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), "# build /cat from target cat");
+  EXPECT_EQ(out.back(), "mv " + tmpDir() + "/kiln-XXXXXX/cat /cat");
+  EXPECT_FALSE(pathExists("/cat"));
+}
+
 TEST_F(PipelineTest, DefaultOutputDirectoryIsTheKitsDirectory) {
   const RunResult r = kiln({"--input", kitFile(), "--target", "seq", "--output-name", "seq.x"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -9,11 +9,6 @@ set -u
 dir=$1 version=$2 source=$3
 export LC_ALL=C
 
-if [[ ! -f $source/kit/src/Makefile ]]; then
-  echo "SKIP: $source/kit/src/Makefile does not exist yet, so the package carries no kit to build"
-  exit 77
-fi
-
 deb=$dir/kiln_${version}_$(dpkg --print-architecture).deb
 tmp=$(mktemp -d -p /tmp)
 trap 'rm -rf "$tmp"' EXIT
@@ -23,7 +18,7 @@ mkdir "$tmp/out" "$tmp/work"
 
 # As root, build as uid 65534, who can write only the output and work dirs.
 run=()
-if ((EUID == 0)) && command -v setpriv >/dev/null; then
+if ((EUID == 0)); then
   chown 65534:65534 "$tmp/out" "$tmp/work"
   run=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi

@@ -7,6 +7,7 @@
 #include "cli/settings.h"
 #include "fs/fileops.h"
 #include "fs/paths.h"
+#include "fs/workdir.h"
 #include "support/tempdir.h"
 #include "unit_support.h"
 
