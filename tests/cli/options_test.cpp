@@ -1,10 +1,11 @@
+#include "cli/options.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "cli/settings.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "fs/workdir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include "cli/settings.h"
 #include "fs/fileops.h"
 #include "fs/paths.h"
-#include "fs/workdir.h"
 #include "support/tempdir.h"
 #include "unit_support.h"
 
