@@ -34,6 +34,7 @@ class ExecArguments {
  private:
   static std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (const auto& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
     pointers.push_back(nullptr);
     return pointers;
@@ -63,7 +64,9 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-double secondsOf(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
+double secondsOf(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 [[noreturn]] void dieOfFailedCommand(const Command& command, int status, const std::string& errorPath) {
   std::string line;
@@ -154,7 +157,7 @@ std::string findProgram(const std::string& name) {
   std::stringstream entries(list != nullptr ? list : "/usr/bin:/bin");
   std::string entry;
   while (std::getline(entries, entry, ':')) {
-    const std::string candidate = joinPath(entry.empty() ? "." : entry, name);
+    std::string candidate = joinPath(entry.empty() ? "." : entry, name);
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   die("%s is not on PATH", name.c_str());

@@ -27,6 +27,8 @@ void progress(const char* text) {
   std::fflush(stderr);
 }
 
+double mebibytes(long kibibytes) { return static_cast<double>(kibibytes) / 1024.0; }
+
 // The finished make commands that kiln echoed in a verbose run.
 std::vector<std::string> echoedCommands(const std::string& echoPath) {
   std::vector<std::string> commands;
@@ -195,20 +197,28 @@ class Bench {
   std::vector<std::string> targetNames() const {
     const std::string listing = dir("targets.txt");
     runner_.run({{config_.kiln, "--list-targets"}, "", listing});
-    const std::vector<std::string> names = splitWords(readWholeFile(listing));
+    std::vector<std::string> names = splitWords(readWholeFile(listing));
     if (names.empty()) die("kiln --list-targets printed nothing");
     return names;
   }
 
   // Runs kiln verbosely with its work directories kept under workRoot and
-  // returns the make commands it echoed, for the peer to run as they are.
-  std::vector<std::string> captureMakeCommands(const std::vector<std::string>& arguments, const std::string& workRoot,
-                                               const std::string& echoPath) const {
+  // returns the make commands it echoed, for the peer to run as they are;
+  // ends the benchmark unless there are as many as expected. What it
+  // delivers goes to an output directory of its own, cleared afterwards.
+  std::vector<std::string> captureMakeCommands(const std::string& tag, const std::vector<std::string>& arguments,
+                                               const std::string& workRoot, std::size_t expected) const {
+    const std::string out = dir("dump" + tag + "-out");
+    const std::string echo = dir("echo" + tag + ".txt");
+    makeDir(out);
     std::vector<std::string> words = {config_.kiln, "-v"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    words.insert(words.end(), {"--work-root", workRoot, "--keep-work-dir"});
-    runner_.run({words, "", echoPath});
-    return echoedCommands(echoPath);
+    words.insert(words.end(), {"--output-dir", out, "--work-root", workRoot, "--keep-work-dir"});
+    runner_.run({words, "", echo});
+    std::vector<std::string> commands = echoedCommands(echo);
+    if (commands.size() != expected) die("expected %zu make commands in %s", expected, echo.c_str());
+    clearTree(out);
+    return commands;
   }
 
   // Rows 4 and 6: kiln --target with a make program that only writes the
@@ -237,7 +247,7 @@ class Bench {
 
   FakeKit makeFakeKit() const {
     const std::string kit = dir("kit4");
-    const FakeKit fake{joinPath(kit, "Kilnfile"), joinPath(kit, "src"), dir("fakemake")};
+    FakeKit fake{joinPath(kit, "Kilnfile"), joinPath(kit, "src"), dir("fakemake")};
     makeDir(kit);
     makeDir(fake.source);
     writeWholeFile(fake.kilnfile, "");
@@ -255,15 +265,10 @@ class Bench {
 
   TargetPeer captureTargetCommand(const FakeKit& kit, const std::string& target) const {
     const std::string workRoot = dir("peer4");
-    const std::string dumpOut = dir("dump4");
-    makeDir(dumpOut);
-    const std::string echo = dir("echo4.txt");
-    const std::vector<std::string> commands = captureMakeCommands(
-        {"--target", target, "--input", kit.kilnfile, "--output-dir", dumpOut, "--gmake", kit.make}, workRoot, echo);
-    if (commands.size() != 1) die("expected one make command in %s", echo.c_str());
+    const std::vector<std::string> commands =
+        captureMakeCommands("4", {"--target", target, "--input", kit.kilnfile, "--gmake", kit.make}, workRoot, 1);
     const std::string work = joinPath(workRoot, target);
     if (!exists(joinPath(work, "kiln.mk"))) die("kiln kept no kiln.mk under %s", workRoot.c_str());
-    clearTree(dumpOut);
     return {Command{{sh_, "-c", commands.front()}, kit.source}, workRoot, joinPath(work, target)};
   }
 
@@ -298,18 +303,15 @@ class Bench {
     }
     long waitPeak = 0;
     for (const auto& o : pairs.kiln) waitPeak = std::max(waitPeak, o.maxRssKiB);
-    Row row;
-    row.number = 6;
-    row.what = "peak resident memory of kiln during row 4 (VmHWM of kiln's own process)";
-    row.peer = "—";
-    row.kilnTime = format("%.2f MiB", ownPeak / 1024.0);
+    Row row = namedRow(6, "peak resident memory of kiln during row 4 (VmHWM of kiln's own process)", "—");
+    row.kilnTime = format("%.2f MiB", mebibytes(ownPeak));
     row.goal = format("≤ %.0f MiB", kRssGoalMiB);
-    row.met = ownPeak / 1024.0 <= kRssGoalMiB ? "yes" : "NO";
+    row.met = mebibytes(ownPeak) <= kRssGoalMiB ? "yes" : "NO";
     notes_.push_back(
         "row 6: VmHWM of kiln's own address space, read at its exit event under ptrace (largest of 5 "
         "runs); the make child and the harness are not in it. For comparison, ru_maxrss from wait4 "
         "was " +
-        format("%.2f MiB", waitPeak / 1024.0) +
+        format("%.2f MiB", mebibytes(waitPeak)) +
         ": it is the largest of kiln, its reaped children and the harness's own resident set, which a "
         "vfork-style spawn hands to the child until its exec.");
     return row;
@@ -336,12 +338,8 @@ class Bench {
   KitPeer captureKitCommands(const std::string& kilnfile, const std::vector<std::string>& names,
                              const std::string& jobs) const {
     KitPeer peer{"", {}, dir("dump5-work")};
-    const std::string dumpOut = dir("dump5-out");
-    makeDir(dumpOut);
-    const std::string echo = dir("echo5.txt");
-    const std::vector<std::string> commands = captureMakeCommands(
-        {"--all", "--input", kilnfile, "--output-dir", dumpOut, "--jobs", jobs}, peer.keptRoot, echo);
-    if (commands.size() != names.size()) die("expected %zu make commands in %s", names.size(), echo.c_str());
+    const std::vector<std::string> commands =
+        captureMakeCommands("5", {"--all", "--input", kilnfile, "--jobs", jobs}, peer.keptRoot, names.size());
     const std::string firstMk = "KILN_MK='" + joinPath(joinPath(peer.keptRoot, names.front()), "kiln.mk") + "'";
     const std::size_t at = commands.front().find(firstMk);
     if (at == std::string::npos) die("unexpected make command: %s", commands.front().c_str());
@@ -350,7 +348,6 @@ class Bench {
       peer.kilnMk.push_back(readWholeFile(joinPath(joinPath(peer.keptRoot, name), "kiln.mk")));
     }
     clearTree(peer.keptRoot);
-    clearTree(dumpOut);
     return peer;
   }
 

@@ -11,6 +11,7 @@ namespace {
 
 std::vector<double> valuesOf(const std::vector<Outcome>& outcomes, double Outcome::*field) {
   std::vector<double> values;
+  values.reserve(outcomes.size());
   for (const auto& outcome : outcomes) values.push_back(outcome.*field);
   return values;
 }
@@ -46,13 +47,18 @@ std::string formatTime(double seconds) {
 
 std::string ratioGoal(double goal) { return format("ratio ≤ %.2f", goal); }
 
-Row ratioRow(int number, std::string what, std::string peer, const Pairs& pairs, double goal) {
-  const std::vector<double> ratios = ratiosOf(pairs);
-  const double ratio = median(ratios);
+Row namedRow(int number, std::string what, std::string peer) {
   Row row;
   row.number = number;
   row.what = std::move(what);
   row.peer = std::move(peer);
+  return row;
+}
+
+Row ratioRow(int number, std::string what, std::string peer, const Pairs& pairs, double goal) {
+  const std::vector<double> ratios = ratiosOf(pairs);
+  const double ratio = median(ratios);
+  Row row = namedRow(number, std::move(what), std::move(peer));
   row.peerTime = formatTime(medianSeconds(pairs.peer));
   row.kilnTime = formatTime(medianSeconds(pairs.kiln));
   row.ratioMedian = format("%.3f", ratio);
@@ -64,11 +70,8 @@ Row ratioRow(int number, std::string what, std::string peer, const Pairs& pairs,
   return row;
 }
 
-Row notRunRow(int number, std::string what, std::string peer, std::string goal, std::string reason) {
-  Row row;
-  row.number = number;
-  row.what = std::move(what);
-  row.peer = std::move(peer);
+Row notRunRow(int number, std::string what, std::string peer, std::string goal, const std::string& reason) {
+  Row row = namedRow(number, std::move(what), std::move(peer));
   row.goal = std::move(goal);
   row.met = "not run: " + reason;
   return row;

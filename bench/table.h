@@ -33,13 +33,16 @@ std::string formatTime(double seconds);
 // The goal column of a ratio row.
 std::string ratioGoal(double goal);
 
+// A row with its number, what kiln runs and the peer, every figure "—".
+Row namedRow(int number, std::string what, std::string peer);
+
 // The row of the pairs: their median times, the median, least and largest
 // ratio kiln / peer, met when the median ratio is at most the goal, and the
 // CPU times of both sides for the notes.
 Row ratioRow(int number, std::string what, std::string peer, const Pairs& pairs, double goal);
 
 // A row that was not measured, with the reason in its last column.
-Row notRunRow(int number, std::string what, std::string peer, std::string goal, std::string reason);
+Row notRunRow(int number, std::string what, std::string peer, std::string goal, const std::string& reason);
 
 // The rows in the order given, the method under them, then each row's CPU
 // note and the notes.
