@@ -272,6 +272,8 @@ class Bench {
     return {Command{{sh_, "-c", commands.front()}, kit.source}, workRoot, joinPath(work, target)};
   }
 
+  // Row 4's pairs: the peer's command against kiln --target, each product
+  // checked and removed after its run.
   Pairs timeTarget(const TargetPeer& peerRun, const Command& kilnRun, const std::string& product,
                    const std::vector<std::string>& environment) const {
     Side peer;
