@@ -3,6 +3,7 @@
 #   bin/kiln
 #   share/man/man1/kiln.1.gz
 #   share/bash-completion/completions/kiln
+#   share/zsh/vendor-completions/_kiln
 #   share/kiln/kit/...            the bundled kit (Kilnfile, README.md, src/)
 #   share/doc/kiln/copyright, changelog.gz
 #
@@ -38,6 +39,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${KILN_CHANGELOG}.gz
 install(FILES ${PROJECT_SOURCE_DIR}/completions/kiln.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME kiln)
+# zsh finds completion functions by their file name, _COMMAND, on its fpath;
+# Debian's zsh has this directory on it.
+install(FILES ${PROJECT_SOURCE_DIR}/completions/_kiln DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 # The kit by its parts, so that products a build delivered into the kit's own
 # directory (its default output directory) never ride along.

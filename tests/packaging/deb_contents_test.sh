@@ -37,7 +37,7 @@ grep -qxE 'coreutils|bash|dash|sed|grep' <<<"$depends" && fail "Depends names an
 listing=$(dpkg-deb -c "$deb")
 mode_of() { awk -v path="./$1" '$6 == path { print $1 }' <<<"$listing"; }
 [[ $(mode_of usr/bin/kiln) == -rwxr-xr-x ]] || fail "usr/bin/kiln is '$(mode_of usr/bin/kiln)', not -rwxr-xr-x"
-for file in usr/share/man/man1/kiln.1.gz usr/share/bash-completion/completions/kiln \
+for file in usr/share/man/man1/kiln.1.gz usr/share/bash-completion/completions/kiln usr/share/zsh/vendor-completions/_kiln \
   usr/share/doc/kiln/copyright usr/share/doc/kiln/changelog.gz; do
   [[ $(mode_of "$file") == -rw-r--r-- ]] || fail "$file is '$(mode_of "$file")', not -rw-r--r--"
 done
@@ -61,6 +61,9 @@ warnings=$(groff -man -ww -z -Tutf8 -rLL=78n "$page" 2>&1)
 [[ -z $warnings ]] || fail "the installed man page does not render cleanly: $warnings"
 grep -q '@[A-Z_]*@' "$page" && fail "the installed man page has unreplaced placeholders"
 grep -qF "kiln $version" "$page" || fail "the installed man page does not carry the version $version"
+
+cmp -s "$tmp/root/usr/share/zsh/vendor-completions/_kiln" "$source/completions/_kiln" ||
+  fail "the installed zsh completion differs from completions/_kiln"
 
 doc=$tmp/root/usr/share/doc/kiln
 grep -q '^License: Expat' "$doc/copyright" || fail "the copyright file names no MIT (Expat) licence"
