@@ -1,0 +1,422 @@
+#include "rows.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "fixtures.h"
+#include "process.h"
+#include "support.h"
+#include "table.h"
+
+namespace {
+
+constexpr double kRemoveGoal = 1.0;
+constexpr double kCopyGoal = 1.1;
+constexpr double kTargetOverheadGoalMs = 2.0;
+constexpr double kKitGoal = 1.02;
+constexpr double kRssGoalMiB = 4.0;
+constexpr int kMemoryRuns = 5;
+
+void progress(const char* text) {
+  std::fprintf(stderr, "kiln_bench: %s\n", text);
+  std::fflush(stderr);
+}
+
+double mebibytes(long kibibytes) { return static_cast<double>(kibibytes) / 1024.0; }
+
+// The finished make commands that kiln echoed in a verbose run.
+std::vector<std::string> echoedCommands(const std::string& echoPath) {
+  std::vector<std::string> commands;
+  std::istringstream lines(readWholeFile(echoPath));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" KILN_MK=") != std::string::npos) commands.push_back(line);
+  }
+  return commands;
+}
+
+// Checks that a run left its product and removes it for the next run.
+void removeProduct(const std::string& product, const char* missing) {
+  if (unlink(product.c_str()) != 0) die("%s at %s", missing, product.c_str());
+}
+
+// Row 4's kit: an empty Kilnfile and a make program that only writes the
+// product named in the kiln.mk it is given.
+struct FakeKit {
+  std::string kilnfile;
+  std::string source;
+  std::string make;
+};
+
+// Row 4's peer: the make command of one kept run of kiln, run by sh -c where
+// kiln runs it, on the kiln.mk that run kept; and the product it writes.
+struct TargetPeer {
+  Command command;
+  std::string workRoot;
+  std::string product;
+};
+
+// Row 5's peer, from one kept run of kiln: its make command up to the
+// KILN_MK=... word, and the kiln.mk of every target.
+struct KitPeer {
+  std::string commandHead;
+  std::vector<std::string> kilnMk;  // in the order of the target names
+  std::string keptRoot;             // the work root of that run, which each kiln.mk names
+};
+
+class Bench {
+ public:
+  explicit Bench(Config config)
+      : config_(std::move(config)),
+        runner_(baseEnvironment(), dir("stderr.txt")),
+        rm_(findProgram("rm")),
+        cp_(findProgram("cp")),
+        sh_("/bin/sh") {}
+
+  void runRows() {
+    auto wanted = [this](int n) {
+      return std::find(config_.rows.begin(), config_.rows.end(), n) != config_.rows.end();
+    };
+    if (wanted(1)) rows_.push_back(removeTreeRow());
+    if (wanted(2)) rows_.push_back(removeChainRow());
+    if (wanted(3)) rows_.push_back(copyRow());
+    if (wanted(4) || wanted(6)) singleTargetRows(wanted(4), wanted(6));
+    if (wanted(5)) rows_.push_back(kitRow());
+    std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
+    printTable(rows_, notes_);
+  }
+
+ private:
+  std::vector<std::string> baseEnvironment() const {
+    return {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "HOME=" + config_.tmp};
+  }
+
+  // The base environment with TMPDIR, under which kiln makes its work directories.
+  std::vector<std::string> environmentWithTmpdir(const std::string& workRoot) const {
+    std::vector<std::string> environment = baseEnvironment();
+    environment.push_back("TMPDIR=" + workRoot);
+    return environment;
+  }
+
+  int pairsOr(int fallback) const { return config_.pairs > 0 ? config_.pairs : fallback; }
+
+  std::string dir(const std::string& name) const { return joinPath(config_.tmp, name); }
+
+  std::string roundDir(const std::string& tag, int round) const { return dir(tag + std::to_string(round)); }
+
+  // Rows 1 and 2: one fresh fixture per run, removed by the timed process.
+  Row removalRow(int number, const char* what, const std::function<void(const std::string&)>& build, int counted) {
+    auto side = [&](const char* tag, bool isKiln) {
+      Side s;
+      s.prepare = [=, this](int round) {
+        const std::string root = roundDir(std::string(tag) + std::to_string(number) + "-", round);
+        build(root);
+        sync();
+        if (isKiln) return Command{{config_.ops, "remove", root}};
+        return Command{{rm_, "-rf", root}};
+      };
+      s.finish = [=, this](int round) {
+        const std::string root = roundDir(std::string(tag) + std::to_string(number) + "-", round);
+        if (exists(root)) die("%s left %s behind", isKiln ? "removeTree" : "rm -rf", root.c_str());
+      };
+      return s;
+    };
+    const Pairs pairs = alternate(runner_, counted, side("peer", false), side("kiln", true));
+    return ratioRow(number, what, "rm -rf", pairs, kRemoveGoal);
+  }
+
+  Row removeTreeRow() {
+    progress("row 1: removeTree on 100,000 files in 1,000 directories");
+    return removalRow(1, "removeTree, 100,000 empty files in 1,000 directories", makeTree, pairsOr(9));
+  }
+
+  // removeTree holds one descriptor per level, so the chain needs a limit
+  // above its depth; rm -rf needs no such limit. A low soft limit is raised
+  // for this row (when the hard limit allows it) and said under the table.
+  Row removeChainRow() {
+    progress("row 2: removeTree on a chain of 2,000 nested directories");
+    const char* what = "removeTree, chain of 2,000 nested directories";
+    constexpr rlim_t kNeeded = kChainDepth + 64;
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t original = limit.rlim_cur;
+    if (original != RLIM_INFINITY && original < kNeeded) {
+      if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kNeeded) {
+        return notRunRow(
+            2, what, "rm -rf", ratioGoal(kRemoveGoal),
+            "removeTree needs one descriptor per level and ulimit -Hn is " + std::to_string(limit.rlim_max));
+      }
+      limit.rlim_cur = kNeeded;
+      setrlimit(RLIMIT_NOFILE, &limit);
+      notes_.push_back("row 2: the soft limit of open files (" + std::to_string(original) + ") was raised to " +
+                       std::to_string(kNeeded) +
+                       " for this row: removeTree holds one descriptor per level and fails on this chain below "
+                       "that; rm -rf does not.");
+    }
+    Row row = removalRow(2, what, makeChain, pairsOr(15));
+    limit.rlim_cur = original;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    return row;
+  }
+
+  // Row 3: the source stays on the tmpfs; each run writes a new destination
+  // on disk, which is checked, deleted and synced away before the next run.
+  Row copyRow() {
+    progress("row 3: the copy fallback of moveFile, 256 MiB, tmpfs to disk");
+    const std::string source = joinPath(config_.shm, "data.bin");
+    const std::string target = dir("copy");
+    makeDir(target);
+    if (deviceOf(config_.shm) == deviceOf(target))
+      die("%s and %s are one file system", config_.shm.c_str(), target.c_str());
+    makeDataFile(source);
+    const std::string destination = joinPath(target, "data.bin");
+    auto side = [&](bool isKiln) {
+      Side s;
+      s.prepare = [=, this](int) {
+        sync();
+        if (isKiln) return Command{{config_.ops, "move", source, destination}};
+        return Command{{cp_, source, destination}};
+      };
+      s.finish = [=](int) {
+        if (fileSize(destination) != static_cast<off_t>(kCopyBytes))
+          die("the copy at %s is incomplete", destination.c_str());
+        if (!exists(source)) die("the copy removed its source");
+        unlink(destination.c_str());
+      };
+      return s;
+    };
+    const Pairs pairs = alternate(runner_, pairsOr(9), side(false), side(true));
+    unlink(source.c_str());
+    return ratioRow(3, "moveFile copy fallback, 256 MiB, /dev/shm → disk", "cp", pairs, kCopyGoal);
+  }
+
+  std::vector<std::string> targetNames() const {
+    const std::string listing = dir("targets.txt");
+    runner_.run({{config_.kiln, "--list-targets"}, "", listing});
+    std::vector<std::string> names = splitWords(readWholeFile(listing));
+    if (names.empty()) die("kiln --list-targets printed nothing");
+    return names;
+  }
+
+  // Runs kiln verbosely with its work directories kept under workRoot and
+  // returns the make commands it echoed, for the peer to run as they are;
+  // ends the benchmark unless there are as many as expected. What it
+  // delivers goes to an output directory of its own, cleared afterwards.
+  std::vector<std::string> captureMakeCommands(const std::string& tag, const std::vector<std::string>& arguments,
+                                               const std::string& workRoot, std::size_t expected) const {
+    const std::string out = dir("dump" + tag + "-out");
+    const std::string echo = dir("echo" + tag + ".txt");
+    makeDir(out);
+    std::vector<std::string> words = {config_.kiln, "-v"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.insert(words.end(), {"--output-dir", out, "--work-root", workRoot, "--keep-work-dir"});
+    runner_.run({words, "", echo});
+    std::vector<std::string> commands = echoedCommands(echo);
+    if (commands.size() != expected) die("expected %zu make commands in %s", expected, echo.c_str());
+    clearTree(out);
+    return commands;
+  }
+
+  // Rows 4 and 6: kiln --target with a make program that only writes the
+  // product, against the same command kiln runs, run by sh -c.
+  void singleTargetRows(bool wantTime, bool wantMemory) {
+    progress("rows 4 and 6: kiln --target with a make program that only creates the product");
+    const FakeKit kit = makeFakeKit();
+    const std::string target = targetNames().front();
+    const TargetPeer peer = captureTargetCommand(kit, target);
+
+    const std::string out = dir("out4");
+    const std::string workRoot = dir("work4");
+    makeDir(out);
+    makeDir(workRoot);
+    const Command kiln{
+        {config_.kiln, "--target", target, "--input", kit.kilnfile, "--output-dir", out, "--gmake", kit.make}};
+    const std::string product = joinPath(out, target);
+    // Both sides run with the same environment, TMPDIR included.
+    const std::vector<std::string> environment = environmentWithTmpdir(workRoot);
+    const Pairs pairs = timeTarget(peer, kiln, product, environment);
+
+    if (wantTime) rows_.push_back(overheadRow(target, pairs));
+    if (wantMemory) rows_.push_back(memoryRow(kiln, product, environment, pairs));
+    clearTree(peer.workRoot);
+  }
+
+  FakeKit makeFakeKit() const {
+    const std::string kit = dir("kit4");
+    FakeKit fake{joinPath(kit, "Kilnfile"), joinPath(kit, "src"), dir("fakemake")};
+    makeDir(kit);
+    makeDir(fake.source);
+    writeWholeFile(fake.kilnfile, "");
+    writeWholeFile(fake.make,
+                   "#!/bin/sh\n"
+                   "# Writes the product named in the kiln.mk given as KILN_MK=..., nothing else.\n"
+                   "for arg; do case $arg in KILN_MK=*) mk=${arg#KILN_MK=} ;; esac; done\n"
+                   "while IFS= read -r line; do\n"
+                   "  case $line in 'KILN_PRODUCT := '*) product=${line#KILN_PRODUCT := } ;; esac\n"
+                   "done < \"$mk\"\n"
+                   ": > \"$product\"\n",
+                   0755);
+    return fake;
+  }
+
+  TargetPeer captureTargetCommand(const FakeKit& kit, const std::string& target) const {
+    const std::string workRoot = dir("peer4");
+    const std::vector<std::string> commands =
+        captureMakeCommands("4", {"--target", target, "--input", kit.kilnfile, "--gmake", kit.make}, workRoot, 1);
+    const std::string work = joinPath(workRoot, target);
+    if (!exists(joinPath(work, "kiln.mk"))) die("kiln kept no kiln.mk under %s", workRoot.c_str());
+    return {Command{{sh_, "-c", commands.front()}, kit.source}, workRoot, joinPath(work, target)};
+  }
+
+  // Row 4's pairs: the peer's command against kiln --target, each product
+  // checked and removed after its run.
+  Pairs timeTarget(const TargetPeer& peerRun, const Command& kilnRun, const std::string& product,
+                   const std::vector<std::string>& environment) const {
+    Side peer;
+    peer.prepare = [&](int) { return peerRun.command; };
+    peer.finish = [&](int) { removeProduct(peerRun.product, "the peer made no product"); };
+    Side kiln;
+    kiln.prepare = [&](int) { return kilnRun; };
+    kiln.finish = [&](int) { removeProduct(product, "kiln delivered no product"); };
+    return alternate(Runner(environment, dir("stderr.txt")), pairsOr(41), peer, kiln);
+  }
+
+  static Row overheadRow(const std::string& target, const Pairs& pairs) {
+    Row row = ratioRow(4, "kiln --target " + target + ", make only writes the product", "sh -c '<same make command>'",
+                       pairs, 0);
+    const double overheadMs = (medianSeconds(pairs.kiln) - medianSeconds(pairs.peer)) * 1e3;
+    row.goal = format("overhead ≤ %.0f ms", kTargetOverheadGoalMs);
+    row.met = (overheadMs <= kTargetOverheadGoalMs ? "yes" : "NO") + format(" (overhead %.2f ms)", overheadMs);
+    return row;
+  }
+
+  // Traced runs of their own, after the timed ones: the tracer would slow
+  // the process down.
+  Row memoryRow(const Command& kilnRun, const std::string& product, const std::vector<std::string>& environment,
+                const Pairs& pairs) {
+    long ownPeak = 0;
+    for (int run = 0; run < kMemoryRuns; ++run) {
+      ownPeak = std::max(ownPeak, ownPeakRssKiB(kilnRun, environment));
+      removeProduct(product, "kiln delivered no product");
+    }
+    long waitPeak = 0;
+    for (const auto& o : pairs.kiln) waitPeak = std::max(waitPeak, o.maxRssKiB);
+    Row row = namedRow(6, "peak resident memory of kiln during row 4 (VmHWM of kiln's own process)", "—");
+    row.kilnTime = format("%.2f MiB", mebibytes(ownPeak));
+    row.goal = format("≤ %.0f MiB", kRssGoalMiB);
+    row.met = mebibytes(ownPeak) <= kRssGoalMiB ? "yes" : "NO";
+    notes_.push_back(
+        "row 6: VmHWM of kiln's own address space, read at its exit event under ptrace (largest of 5 "
+        "runs); the make child and the harness are not in it. For comparison, ru_maxrss from wait4 "
+        "was " +
+        format("%.2f MiB", mebibytes(waitPeak)) +
+        ": it is the largest of kiln, its reaped children and the harness's own resident set, which a "
+        "vfork-style spawn hands to the child until its exec.");
+    return row;
+  }
+
+  // Row 5: kiln --all -j N against one sh looping over the targets with
+  // kiln's own make command and kiln.mk contents in fresh work directories.
+  Row kitRow() {
+    const std::string kilnfile = joinPath(config_.kit, "Kilnfile");
+    if (config_.kit.empty() || !exists(kilnfile) || !exists(joinPath(joinPath(config_.kit, "src"), "Makefile"))) {
+      return notRunRow(5, "kiln --all on the kit", "sh loop of make per target", ratioGoal(kKitGoal),
+                       "no kit (Kilnfile and src/Makefile) at " + config_.kit);
+    }
+    const std::string jobs = std::to_string(config_.jobs);
+    progress(("row 5: kiln --all -j" + jobs + " on the kit").c_str());
+    const std::vector<std::string> names = targetNames();
+    const KitPeer peer = captureKitCommands(kilnfile, names, jobs);
+    const Pairs pairs = timeKit(kilnfile, names, jobs, peer);
+    return ratioRow(5, "kiln --all -j" + jobs + " on the kit",
+                    config_.peerDelivers ? "sh loop: make, mv, rm -rf per target" : "sh loop: make per target", pairs,
+                    kKitGoal);
+  }
+
+  KitPeer captureKitCommands(const std::string& kilnfile, const std::vector<std::string>& names,
+                             const std::string& jobs) const {
+    KitPeer peer{"", {}, dir("dump5-work")};
+    const std::vector<std::string> commands =
+        captureMakeCommands("5", {"--all", "--input", kilnfile, "--jobs", jobs}, peer.keptRoot, names.size());
+    const std::string firstMk = "KILN_MK='" + joinPath(joinPath(peer.keptRoot, names.front()), "kiln.mk") + "'";
+    const std::size_t at = commands.front().find(firstMk);
+    if (at == std::string::npos) die("unexpected make command: %s", commands.front().c_str());
+    peer.commandHead = commands.front().substr(0, at);
+    for (const auto& name : names) {
+      peer.kilnMk.push_back(readWholeFile(joinPath(joinPath(peer.keptRoot, name), "kiln.mk")));
+    }
+    clearTree(peer.keptRoot);
+    return peer;
+  }
+
+  // The peer's fresh work directories for the round, each with its kiln.mk
+  // naming them, and its loop over the targets.
+  Command prepareKitPeer(const KitPeer& captured, const std::vector<std::string>& names, int round) const {
+    const std::string root = roundDir("peer5-", round);
+    makeDir(root);
+    std::string loop = "for t in";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string work = joinPath(root, names[i]);
+      makeDir(work);
+      makeDir(joinPath(work, "obj"));
+      writeWholeFile(joinPath(work, "kiln.mk"),
+                     replaceAll(captured.kilnMk[i], joinPath(captured.keptRoot, names[i]) + "/", work + "/"));
+      loop += " " + names[i];
+    }
+    const std::string work = "'" + root + "/'\"$t\"";
+    loop += "; do " + captured.commandHead + "KILN_MK=" + work + "'/kiln.mk' || exit 1";
+    if (config_.peerDelivers) {
+      makeDir(roundDir("peer5-out-", round));
+      loop += "; mv " + work + "/\"$t\" '" + roundDir("peer5-out-", round) + "'/ && rm -rf " + work + " || exit 1";
+    }
+    loop += "; done";
+    sync();
+    return Command{{sh_, "-c", loop}, joinPath(config_.kit, "src")};
+  }
+
+  Pairs timeKit(const std::string& kilnfile, const std::vector<std::string>& names, const std::string& jobs,
+                const KitPeer& captured) const {
+    Side peer;
+    peer.prepare = [&](int round) { return prepareKitPeer(captured, names, round); };
+    peer.finish = [&](int round) {
+      for (const auto& name : names) {
+        const std::string product = config_.peerDelivers ? joinPath(roundDir("peer5-out-", round), name)
+                                                         : joinPath(joinPath(roundDir("peer5-", round), name), name);
+        if (!exists(product)) die("the peer built no %s", name.c_str());
+      }
+      clearTree(roundDir("peer5-", round));
+      clearTree(roundDir("peer5-out-", round));
+    };
+    Side kiln;
+    kiln.prepare = [&](int round) {
+      makeDir(roundDir("out5-", round));
+      sync();
+      return Command{
+          {config_.kiln, "--all", "--input", kilnfile, "--output-dir", roundDir("out5-", round), "--jobs", jobs}};
+    };
+    kiln.finish = [&](int round) {
+      for (const auto& name : names) {
+        if (!exists(joinPath(roundDir("out5-", round), name))) die("kiln delivered no %s", name.c_str());
+      }
+      clearTree(roundDir("out5-", round));
+    };
+    makeDir(dir("work5"));
+    return alternate(Runner(environmentWithTmpdir(dir("work5")), dir("stderr.txt")), pairsOr(7), peer, kiln);
+  }
+
+  Config config_;
+  Runner runner_;
+  std::string rm_;
+  std::string cp_;
+  std::string sh_;
+  std::vector<Row> rows_;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace
+
+void runBench(const Config& config) { Bench(config).runRows(); }
