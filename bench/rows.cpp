@@ -20,6 +20,8 @@ constexpr double kCopyGoal = 1.1;
 constexpr double kTargetOverheadGoalMs = 2.0;
 constexpr double kKitGoal = 1.02;
 constexpr double kRssGoalMiB = 4.0;
+constexpr double kWarmCacheGoal = 0.5;
+constexpr char kCcacheDir[] = "/usr/lib/ccache";
 constexpr int kMemoryRuns = 5;
 
 void progress(const char* text) {
@@ -86,6 +88,7 @@ class Bench {
     if (wanted(3)) rows_.push_back(copyRow());
     if (wanted(4) || wanted(6)) singleTargetRows(wanted(4), wanted(6));
     if (wanted(5)) rows_.push_back(kitRow());
+    if (wanted(7)) rows_.push_back(cacheRow());
     std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
     printTable(rows_, notes_);
   }
@@ -406,6 +409,47 @@ class Bench {
     };
     makeDir(dir("work5"));
     return alternate(Runner(environmentWithTmpdir(dir("work5")), dir("stderr.txt")), pairsOr(7), peer, kiln);
+  }
+
+  // Row 7: kiln --all through ccache with a cache filled by an earlier
+  // --all, against the same run with a new, empty cache each time. Both
+  // sides name their cache through env, so both pay the same extra exec.
+  Row cacheRow() {
+    const std::string kilnfile = joinPath(config_.kit, "Kilnfile");
+    const char* what = "kiln --all through ccache, warm cache";
+    const char* peerWhat = "the same with an empty cache";
+    if (config_.kit.empty() || !exists(kilnfile)) {
+      return notRunRow(7, what, peerWhat, ratioGoal(kWarmCacheGoal), "no kit at " + config_.kit);
+    }
+    if (!exists(joinPath(kCcacheDir, "cc"))) {
+      return notRunRow(7, what, peerWhat, ratioGoal(kWarmCacheGoal), std::string("no ccache at ") + kCcacheDir);
+    }
+    const std::string jobs = std::to_string(config_.jobs);
+    progress(("row 7: kiln --all -j" + jobs + " through ccache, warm cache against an empty one").c_str());
+    const std::string env = findProgram("env");
+    const std::string warm = dir("cache7-warm");
+    const Runner runner(environmentWithTmpdir(dir("work7")), dir("stderr.txt"));
+    makeDir(dir("work7"));
+    const auto build = [&](const std::string& cache, const std::string& out) {
+      makeDir(out);
+      sync();
+      return Command{{env, "KILN_TOOLDIR=" + std::string(kCcacheDir), "CCACHE_DIR=" + cache, config_.kiln, "--all",
+                      "--input", kilnfile, "--output-dir", out, "--jobs", jobs}};
+    };
+    runner.run(build(warm, dir("fill7-out")));  // fills the warm cache, untimed
+    clearTree(dir("fill7-out"));
+    Side peer;
+    peer.prepare = [&](int round) { return build(roundDir("cache7-cold-", round), roundDir("peer7-out-", round)); };
+    peer.finish = [&](int round) {
+      clearTree(roundDir("cache7-cold-", round));
+      clearTree(roundDir("peer7-out-", round));
+    };
+    Side kiln;
+    kiln.prepare = [&](int round) { return build(warm, roundDir("out7-", round)); };
+    kiln.finish = [&](int round) { clearTree(roundDir("out7-", round)); };
+    const Pairs pairs = alternate(runner, pairsOr(5), peer, kiln);
+    clearTree(warm);
+    return ratioRow(7, std::string(what) + ", -j" + jobs, peerWhat, pairs, kWarmCacheGoal);
   }
 
   Config config_;

@@ -1,9 +1,11 @@
 # Installation layout and the Debian package.
 #
 #   bin/kiln
-#   share/man/man1/kiln.1
+#   share/man/man1/kiln.1.gz
 #   share/bash-completion/completions/kiln
-#   share/kiln/kit/...            the bundled kit (Kilnfile, src/)
+#   share/zsh/vendor-completions/_kiln
+#   share/kiln/kit/...            the bundled kit (Kilnfile, README.md, src/)
+#   share/doc/kiln/copyright, changelog.gz
 #
 # `cmake --install BUILD [--prefix DIR]` installs it; `cpack -G DEB` in the
 # build directory (or `cpack --config BUILD/CPackConfig.cmake -B OUT`) makes
@@ -16,12 +18,30 @@ include(GNUInstallDirs)
 set(KILN_MAN_PAGE ${PROJECT_BINARY_DIR}/man/kiln.1)
 configure_file(${PROJECT_SOURCE_DIR}/man/kiln.1 ${KILN_MAN_PAGE} @ONLY)
 
+set(KILN_PACKAGE_MAINTAINER "kiln maintainers <kiln@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(KILN_CHANGELOG ${PROJECT_BINARY_DIR}/doc/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${KILN_CHANGELOG} @ONLY)
+
+# Installed pages and changelogs are compressed, without a name or a time
+# stamp in the gzip header, so that the same sources give the same package.
+function(kiln_gzip source)
+  execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${source}.gz COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+kiln_gzip(${KILN_MAN_PAGE})
+kiln_gzip(${KILN_CHANGELOG})
+
 install(TARGETS kiln RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${KILN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${KILN_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${KILN_CHANGELOG}.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # bash-completion loads completions on demand from a file named after the command.
 install(FILES ${PROJECT_SOURCE_DIR}/completions/kiln.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME kiln)
+# zsh finds completion functions by their file name, _COMMAND, on its fpath;
+# Debian's zsh has this directory on it.
+install(FILES ${PROJECT_SOURCE_DIR}/completions/_kiln DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 # The kit by its parts, so that products a build delivered into the kit's own
 # directory (its default output directory) never ride along.
@@ -30,9 +50,6 @@ install(FILES ${KILN_KIT_DIR}/Kilnfile ${KILN_KIT_DIR}/README.md DESTINATION ${C
 install(DIRECTORY ${KILN_KIT_DIR}/src DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/kit)
 
 # --- Debian package -----------------------------------------------------------
-
-set(KILN_PACKAGE_MAINTAINER "kiln maintainers <kiln@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kiln)
@@ -58,8 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The tools kiln looks up and runs: make (the build command uses -Oline, so
-# GNU make 4.0 or later), cc, and install, strip and ar for the kit's makefile.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "make (>= 4.0), gcc | c-compiler, binutils, coreutils")
+# GNU make 4.0 or later), cc, and strip and ar for the kit's makefile;
+# install comes with coreutils, which every system has.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "make (>= 4.0), gcc | c-compiler, binutils")
 # The libraries kiln itself links come from dpkg-shlibdeps when it can run
 # (it needs dpkg-dev and file); otherwise they are named here.
 find_program(KILN_DPKG_SHLIBDEPS dpkg-shlibdeps)

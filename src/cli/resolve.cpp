@@ -17,6 +17,10 @@ constexpr char kInputSearchEnvVar[] = "KILN_KIT_PATH";
 constexpr char kInputSearchEnvVarFallback[] = "KILN_PATH";
 constexpr char kInputSearchSeparators[] = ":;";
 
+// The installed kit's directory relative to the directory of the program,
+// fixed when kiln is configured (bindir to datadir, then kiln/kit).
+constexpr char kInstalledKitDir[] = KILN_INSTALLED_KIT_DIR;
+
 constexpr char kInputFoundNotice[] = "kiln: using %s\n";
 constexpr char kNoInputMessage[] = "kiln: no Kilnfile found; name one with --input or set KILN_KIT_PATH\n";
 constexpr char kNoTargetMessage[] = "kiln: no target given; use --target NAME or --all\n";
@@ -28,6 +32,18 @@ bool takeInputCandidate(const std::string& candidate) {
   if (!fileExists(candidate)) return false;
   notice(kInputFoundNotice, candidate.c_str());
   settings().inputPath = candidate;
+  return true;
+}
+
+// The kit installed beside the program, found from the program's own file
+// rather than the name it was started by, which may be a bare name from
+// PATH; so an installed tree also works after it has been moved.
+bool takeInstalledKit() {
+  const std::string program = programPath();
+  if (program.empty()) return false;
+  const std::string kitDir = joinPath(directoryPart(program), kInstalledKitDir);
+  if (!takeInputCandidate(joinPath(kitDir, kInputFileName))) return false;
+  settings().installedKit = true;
   return true;
 }
 
@@ -43,6 +59,7 @@ void searchInputFile(int argc, char** argv) {
   // Linux hands a program started with an empty argv a single "" instead.
   const bool hasProgramPath = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
   if (hasProgramPath && takeInputCandidate(joinPath(absoluteDirectoryPart(argv[0]), kInputFileName))) return;
+  if (takeInstalledKit()) return;
   fatalUnlogged(kNoInputMessage);
 }
 

@@ -14,11 +14,13 @@ namespace {
 // Where the product goes when --output-dir is not given: the kit's directory
 // (empty for a kit directly under the root, whose products then go under
 // the root), unless --config-c or --config-a is given; then the directory
-// kiln started in, so that an unset directory never means the root.
+// kiln started in, so that an unset directory never means the root. The
+// kit installed with kiln is read-only to its users: its products also go
+// to the start directory.
 void defaultOutputDirectory(const std::string& inputDir) {
   Settings& s = settings();
   if (!s.outputDir.empty()) return;
-  if (s.configLineC.empty() && s.configItemA.empty()) {
+  if (s.configLineC.empty() && s.configItemA.empty() && !s.installedKit) {
     s.outputDir = inputDir;
   } else {
     s.outputDir = currentDirectory();

@@ -13,6 +13,10 @@ inline constexpr char kMakeProgramName[] = "gmake";
 struct Settings {
   std::string targetName;
   std::string inputPath;
+  // The input file is the kit installed with kiln, found only by its place
+  // beside the program: read-only to users, so products go to the start
+  // directory by default.
+  bool installedKit = false;
   std::string outputName;
   bool buildAll = false;
   // --config-c: one more line at the end of kiln.mk, written verbatim.

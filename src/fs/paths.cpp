@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "cli/diagnostics.h"
 
 namespace {
 constexpr char kCurrentDirectoryMessage[] = "kiln: cannot read the current directory: %s\n";
+constexpr char kProgramLink[] = "/proc/self/exe";
 }
 
 std::string joinPath(const std::string& a, const std::string& b) {
@@ -48,3 +50,14 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::string absoluteDirectoryPart(const std::string& path) { return directoryPart(absolutePath(path)); }
+
+std::string programPath() {
+  std::vector<char> buffer(kPathBufferSize);
+  for (;;) {
+    const ssize_t length = readlink(kProgramLink, buffer.data(), buffer.size());
+    if (length < 0) return {};
+    // A result that fills the buffer may have been cut short.
+    if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);
+  }
+}

@@ -4,7 +4,8 @@
 #include <string>
 
 // Paths are plain byte strings with '/' as the only separator. Nothing here
-// normalises a path or looks at the file system, except currentDirectory.
+// normalises a path or looks at the file system, except currentDirectory
+// and programPath.
 
 inline constexpr std::size_t kPathBufferSize = 4096;
 // The extension of a path without any '.'; empty, so such a name has none.
@@ -25,6 +26,10 @@ bool isAbsolutePath(const std::string& path);
 // The current working directory. Ends the process (standard error only) when
 // it cannot be read.
 std::string currentDirectory();
+
+// The file of the running program as the system records it (its real path,
+// whatever name it was started by), or empty when the system cannot tell.
+std::string programPath();
 
 // The path itself when absolute (the current directory is then not read),
 // the current directory for ".", else the current directory joined with it.

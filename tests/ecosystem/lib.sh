@@ -1,0 +1,53 @@
+# Shared by the ccache and distcc tests. Sourced, not run.
+set -u
+export LC_ALL=C
+
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  failures=$((${failures:-0} + 1))
+}
+
+finish() {
+  if ((${failures:-0} > 0)); then
+    printf '%d failure(s)\n' "$failures" >&2
+    exit 1
+  fi
+  exit 0
+}
+
+# A copy of the kit under DIR/kit, so that a test can tell whether a build
+# wrote into the kit's directory.
+copy_kit() {
+  local source=$1 dir=$2
+  mkdir -p "$dir/kit"
+  cp -R "$source/kit/Kilnfile" "$source/kit/src" "$dir/kit/"
+}
+
+# The kit's files with their contents' checksums, one a line, sorted.
+kit_listing() {
+  (cd "$1" && find . -type f -exec cksum {} + | sort -k3)
+}
+
+# kiln --all from the kit copy under DIR into DIR/OUT, with the environment
+# given after OUT (NAME=VALUE words); the make output goes to DIR/OUT.log.
+# Full commands (V=1), so that every compile shows as one " -c " line.
+build_all() {
+  local kiln=$1 dir=$2 out=$3
+  shift 3
+  mkdir -p "$dir/$out" "$dir/work-$out"
+  env -i PATH=/usr/bin:/bin TMPDIR="$dir/work-$out" V=1 "$@" \
+    "$kiln" --all --jobs 8 --input "$dir/kit/Kilnfile" --output-dir "$dir/$out" >"$dir/$out.log" 2>&1
+}
+
+# The number of compiles in a build log.
+compile_count() { grep -c -- ' -c ' "$1"; }
+
+# Each listed program of OUT_A behaves as its namesake in OUT_B on the same
+# input.
+same_behaviour() {
+  local a=$1 b=$2 input=$3 program
+  for program in rev sort wc cksum tac base64 nl; do
+    cmp -s <("$a/$program" <"$input" 2>&1) <("$b/$program" <"$input" 2>&1) ||
+      fail "$program from $a behaves unlike the one from $b"
+  done
+}
