@@ -6,10 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "cli/settings.h"
 #include "fs/fileops.h"
 #include "support/fixture.h"
 #include "support/tempdir.h"
