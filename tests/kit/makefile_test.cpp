@@ -179,7 +179,7 @@ TEST_F(IncrementalBuild, TouchingOneSourceRecompilesOnlyItsObject) {
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   expectRebuilt(before, {"fields"});
   EXPECT_EQ(stepLines(second.out), sorted({"CC fields.o", "LD cut", "STRIP cut", "INSTALL cut"})) << second.out;
-  EXPECT_EQ(fileMode(path("out/cut")) & 07777, 0755u);
+  EXPECT_EQ(permissionsOf(path("out/cut")), 0755u);
   const RunResult run = runProgram(path("out/cut"), {"-d", ":", "-f", "2"}, {}, path(""), "a:b\n");
   EXPECT_EQ(run.out, "b\n");
 }
@@ -207,7 +207,7 @@ TEST_F(IncrementalBuild, NothingToDoStillDeliversTheProduct) {
   ASSERT_EQ(second.status, 0) << second.err;
   expectRebuilt(before, {});
   EXPECT_EQ(stepLines(second.out), kInstallOnly) << second.out;
-  EXPECT_EQ(fileMode(path("out/cut")) & 07777, 0755u);
+  EXPECT_EQ(permissionsOf(path("out/cut")), 0755u);
 }
 
 // A driver that preprocesses where it runs and without -o must find the
