@@ -11,7 +11,7 @@
 namespace {
 constexpr char kCurrentDirectoryMessage[] = "kiln: cannot read the current directory: %s\n";
 constexpr char kProgramLink[] = "/proc/self/exe";
-}
+}  // namespace
 
 std::string joinPath(const std::string& a, const std::string& b) {
   std::string joined;
