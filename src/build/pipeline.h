@@ -40,6 +40,18 @@ std::string finishBuildCommand(const std::string& command, const std::string& co
 // the shell hands the exact bytes on.
 std::string quotePath(const std::string& path);
 
+// The text as a value in kiln.mk that make reads literally: '$' doubled,
+// '#' escaped, and an empty reference where make would otherwise drop a
+// leading blank, join a trailing backslash to the next line or halve the
+// backslashes before a '#'. Refuses nothing; a newline, which make cannot
+// hold in a value, is refused by the caller before make runs.
+std::string makeLiteralValue(const std::string& text);
+
+// The text for the right side of a variable assignment on make's command
+// line (KILN_MK=...), which make reads literally: '$' doubled. Refuses
+// nothing.
+std::string makeLiteralArgument(const std::string& text);
+
 // True when a status from system() means the command exited with 0.
 bool commandSucceeded(int status);
 
