@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -176,15 +176,29 @@ std::string containingDirectory(const std::string& path) {
   return directory.empty() ? "/" : directory;
 }
 
-// Creates a file under a fresh name made from `pattern` (its last six
-// characters are replaced), exclusively: an existing name, also a link, is
-// never opened. Returns the descriptor and sets `name`, or -1 with errno.
+// Creates a file for writing under a fresh name made from `pattern`, whose
+// last six characters are replaced. O_EXCL and O_NOFOLLOW: whatever is at a
+// name already, also a link, is never opened. Returns the descriptor and
+// sets `name`, or -1 with errno.
 int createUniqueFile(const std::string& pattern, std::string& name) {
-  std::vector<char> writable(pattern.begin(), pattern.end());
-  writable.push_back('\0');
-  const int fd = mkostemp(writable.data(), O_CLOEXEC);
-  if (fd >= 0) name = writable.data();
-  return fd;
+  static constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kAttempts = 100;
+  constexpr std::size_t kUniqueLength = 6;
+  std::string candidate = pattern;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned char random[kUniqueLength];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    for (std::size_t i = 0; i < kUniqueLength; ++i) {
+      candidate[candidate.size() - kUniqueLength + i] = kNameCharacters[random[i] % (sizeof kNameCharacters - 1)];
+    }
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 enum class Placement { placed, occupied, failed };

@@ -63,7 +63,12 @@ int openNamedDirectory(int rootFd, const std::string& name, const std::string& p
   mkdirat(rootFd, name.c_str(), kNamedWorkDirMode);
   const int fd = openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ELOOP) refuse(path, kLinkReason);
+    const int error = errno;
+    struct stat status;
+    if (fstatat(rootFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)) {
+      refuse(path, kLinkReason);
+    }
+    errno = error;
     // The error of this look, as when a directory cannot be created.
     fatalDirectoryCreation(path);
   }

@@ -38,12 +38,17 @@ Function* next(const char* name) {
   return function;
 }
 
-// Runs a one-shot hook: cleared before it runs when it says it is done.
+// Runs a one-shot hook: cleared when it says it is done.
+// A hook that calls a hooked function itself (writes a file, say) does not
+// run again inside itself.
 template <typename Hook, typename... Args>
 void run(Hook& hook, Args... args) {
-  if (!hook) return;
+  static bool running = false;
+  if (!hook || running) return;
+  running = true;
   Hook current = hook;
   if (current(args...)) hook = nullptr;
+  running = false;
 }
 
 }  // namespace
