@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,24 @@ TEST_F(HostileWorldTest, FifosNeverMakeKilnWait) {
   EXPECT_NE(makeConfig().find("KILN_CC := " + path("fifos/cc") + "\n"), std::string::npos) << makeConfig();
   EXPECT_NE(makeCwd(), sourceDir());
   EXPECT_EQ(makeCwd(), path("kit2/src"));
+}
+
+TEST_F(HostileWorldTest, APathMakeCannotHoldIsRefusedBeforeMakeRuns) {
+  const std::string root = path("a\nb");
+  makeDirectories(root);
+  env["TMPDIR"] = root;
+  for (const char* mode : {"--dry-run", "-q"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::string> args = buildArgs("cat");
+    args.push_back(mode);
+    const RunResult r = kiln(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(
+        withTemplate(r.err),
+        std::regex("kiln: make cannot read a path with a newline in it: " + root + "/kiln-XXXXXX/(obj|kiln\\.mk)\n")))
+        << r.err;
+    EXPECT_FALSE(makeRan());
+  }
 }
 
 TEST_F(HostileWorldTest, AMakePathWithAnEqualsSignIsRunNotAssigned) {
