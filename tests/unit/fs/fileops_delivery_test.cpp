@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "fs/fileops.h"
-#include "hooks.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
+#include "unit/hooks.h"
 
+using testing_support::expectFatal;
+using testing_support::expectSucceeds;
 using testing_support::pathExists;
+using testing_support::permissionsOf;
 using testing_support::readFile;
+using testing_support::statusOf;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
-using unit::expectSucceeds;
 
 namespace {
 
@@ -30,15 +32,15 @@ std::string existsMessage(const std::string& path) {
 // The copy's destination lies on the disk and its source on /dev/shm; each
 // case runs with unnamed files and, as on a file system without them, with
 // a hidden name.
-class DeliveryTest : public unit::KilnTest, public testing::WithParamInterface<bool> {
+class DeliveryTest : public testing_support::KilnTest, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     KilnTest::SetUp();
     hooks::reset();
-    ASSERT_NE(unit::deviceOf(disk_.path()), unit::deviceOf(shm_.path()));
+    ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev);
     source_ = shm_ / "source";
     destination_ = disk_ / "product";
-    writeFile(source_, unit::pattern(5 * kCopyBlockSize + 3), 0755);
+    writeFile(source_, testing_support::pattern(5 * kCopyBlockSize + 3), 0755);
   }
   void TearDown() override {
     hooks::reset();
@@ -64,9 +66,9 @@ TEST_P(DeliveryTest, CopyLeavesOnlyTheProduct) {
     chooseCopyFile();
     moveFile(source_, destination_);
   });
-  EXPECT_EQ(readFile(destination_), unit::pattern(5 * kCopyBlockSize + 3));
-  EXPECT_EQ(unit::modeOf(destination_), 0755u);
-  EXPECT_EQ(unit::entries(disk_.path()), std::vector<std::string>{"product"});
+  EXPECT_EQ(readFile(destination_), testing_support::pattern(5 * kCopyBlockSize + 3));
+  EXPECT_EQ(permissionsOf(destination_), 0755u);
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"product"});
 }
 
 // Another run delivers the same product while this copy is being written.
@@ -82,8 +84,8 @@ TEST_P(DeliveryTest, ProductDeliveredDuringTheCopyIsKept) {
       },
       existsMessage(destination_));
   EXPECT_EQ(readFile(destination_), "the other run's product");
-  EXPECT_EQ(unit::modeOf(destination_), 0700u);
-  EXPECT_EQ(unit::entries(disk_.path()), std::vector<std::string>{"product"});
+  EXPECT_EQ(permissionsOf(destination_), 0700u);
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"product"});
 }
 
 TEST_P(DeliveryTest, LinkPlantedDuringTheCopyIsNotWrittenThrough) {
@@ -100,7 +102,7 @@ TEST_P(DeliveryTest, LinkPlantedDuringTheCopyIsNotWrittenThrough) {
       },
       existsMessage(destination_));
   EXPECT_EQ(readFile(victim), "victim's bytes");
-  EXPECT_EQ(unit::entries(disk_.path()), (std::vector<std::string>{"product", "victim"}));
+  EXPECT_EQ(testing_support::entries(disk_.path()), (std::vector<std::string>{"product", "victim"}));
 }
 
 TEST_P(DeliveryTest, FailedCloseRemovesOnlyTheCopysOwnFile) {
@@ -112,13 +114,13 @@ TEST_P(DeliveryTest, FailedCloseRemovesOnlyTheCopysOwnFile) {
         moveFile(source_, destination_);
       },
       "kiln: cannot write " + destination_ + ": Input/output error\n");
-  EXPECT_EQ(unit::entries(disk_.path()), std::vector<std::string>{"neighbour"});
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"neighbour"});
 }
 
 // SIGKILL half-way through a copy of several MiB: nothing is ever under the
 // product's name before the copy is complete.
 TEST_P(DeliveryTest, KilledCopyLeavesNoFileUnderTheProductsName) {
-  writeFile(source_, unit::pattern(4 * 1024 * 1024), 0755);
+  writeFile(source_, testing_support::pattern(4 * 1024 * 1024), 0755);
   EXPECT_EXIT(
       {
         chooseCopyFile();
@@ -131,7 +133,7 @@ TEST_P(DeliveryTest, KilledCopyLeavesNoFileUnderTheProductsName) {
       },
       testing::KilledBySignal(SIGKILL), "");
   EXPECT_FALSE(pathExists(destination_));
-  const std::vector<std::string> left = unit::entries(disk_.path());
+  const std::vector<std::string> left = testing_support::entries(disk_.path());
   if (GetParam()) {
     EXPECT_EQ(left, std::vector<std::string>{});
   } else {
@@ -141,7 +143,7 @@ TEST_P(DeliveryTest, KilledCopyLeavesNoFileUnderTheProductsName) {
   }
 }
 
-class ProbeRaceTest : public unit::KilnTest {
+class ProbeRaceTest : public testing_support::KilnTest {
  protected:
   void SetUp() override {
     KilnTest::SetUp();
@@ -167,7 +169,7 @@ TEST_F(ProbeRaceTest, ProductDeliveredDuringTheProbeIsKept) {
     if (!probeNewFile(product)) std::abort();
   });
   EXPECT_EQ(readFile(product), "the real run's product");
-  EXPECT_EQ(unit::entries(dir_.path()), std::vector<std::string>{"product"});
+  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{"product"});
 }
 
 TEST_F(ProbeRaceTest, ProbeNeitherOpensNorCreatesTheProductsName) {
@@ -175,7 +177,7 @@ TEST_F(ProbeRaceTest, ProbeNeitherOpensNorCreatesTheProductsName) {
   hooks::recordOpens();
   EXPECT_TRUE(probeNewFile(product));
   for (const auto& open : hooks::recordedOpens()) EXPECT_NE(open.first, product);
-  EXPECT_EQ(unit::entries(dir_.path()), std::vector<std::string>{});
+  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{});
 }
 
 }  // namespace

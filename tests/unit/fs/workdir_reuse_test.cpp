@@ -9,15 +9,15 @@
 
 #include "cli/settings.h"
 #include "fs/workdir.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
+using testing_support::expectSucceeds;
 using testing_support::makeDirectories;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
-using unit::expectSucceeds;
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr uid_t kOtherUser = 65534;
 
 // A work root given on the command line, holding the named directory "cat"
 // with a file left by an earlier run.
-class WorkDirReuseTest : public unit::KilnTest {
+class WorkDirReuseTest : public testing_support::KilnTest {
  protected:
   void SetUp() override {
     KilnTest::SetUp();
@@ -82,9 +82,9 @@ TEST_F(WorkDirReuseTest, RefusesADirectoryOthersCouldHavePreparedAndWritesNothin
     makeDirectories(named_);
     writeFile(named_ + "/kiln.mk", "left by an earlier run");
     row.prepare();
-    const std::vector<std::string> before = unit::entries(named_);
+    const std::vector<std::string> before = testing_support::entries(named_);
     expectFatal([] { makeWorkDirectory("cat"); }, refusal(row.path, row.reason));
-    EXPECT_EQ(unit::entries(named_), before);
+    EXPECT_EQ(testing_support::entries(named_), before);
     EXPECT_EQ(readFile(named_ + "/kiln.mk"), "left by an earlier run");
   }
 }

@@ -7,26 +7,28 @@
 #include <vector>
 
 #include "fs/fileops.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
+using testing_support::permissionsOf;
 using testing_support::readFile;
+using testing_support::statusOf;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
 
 namespace {
 
 constexpr std::size_t kBlock = kCopyBlockSize;
 
 // /dev/shm is a tmpfs and /tmp lies on the disk.
-class MoveFileTest : public unit::KilnTest {
+class MoveFileTest : public testing_support::KilnTest {
  protected:
   void SetUp() override {
     KilnTest::SetUp();
-    ASSERT_NE(unit::deviceOf(disk_.path()), unit::deviceOf(shm_.path())) << "no second file system";
+    ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev) << "no second file system";
   }
   const TempDir& side(bool onShm) const { return onShm ? shm_ : disk_; }
 
@@ -38,13 +40,13 @@ TEST_F(MoveFileTest, WithinOneFileSystemRenames) {
   for (const bool onShm : {false, true}) {
     SCOPED_TRACE(onShm ? "tmpfs" : "disk");
     const TempDir& dir = side(onShm);
-    writeFile(dir / "source", unit::pattern(3 * kBlock + 5), 0751);
-    const ino_t inode = unit::inodeOf(dir / "source");
+    writeFile(dir / "source", testing_support::pattern(3 * kBlock + 5), 0751);
+    const ino_t inode = statusOf(dir / "source").st_ino;
     moveFile(dir / "source", dir / "destination");
     EXPECT_FALSE(pathExists(dir / "source"));
-    EXPECT_EQ(unit::inodeOf(dir / "destination"), inode);
-    EXPECT_EQ(readFile(dir / "destination"), unit::pattern(3 * kBlock + 5));
-    EXPECT_EQ(unit::modeOf(dir / "destination"), 0751u);
+    EXPECT_EQ(statusOf(dir / "destination").st_ino, inode);
+    EXPECT_EQ(readFile(dir / "destination"), testing_support::pattern(3 * kBlock + 5));
+    EXPECT_EQ(permissionsOf(dir / "destination"), 0751u);
   }
 }
 
@@ -72,12 +74,12 @@ TEST_F(MoveFileTest, NeverReplacesAnythingAtTheDestination) {
       const std::string destination = disk_ / ("product-" + std::to_string(count++));
       writeFile(source, "new product", 0755);
       row.plant(destination);
-      const ino_t inode = unit::inodeOf(destination);
-      const std::vector<std::string> before = unit::entries(disk_.path());
+      const ino_t inode = statusOf(destination).st_ino;
+      const std::vector<std::string> before = testing_support::entries(disk_.path());
       expectFatal([&] { moveFile(source, destination); },
                   "kiln: " + destination + " already exists; kiln never replaces a product\n");
-      EXPECT_EQ(unit::inodeOf(destination), inode);
-      EXPECT_EQ(unit::entries(disk_.path()), before) << "the copy's own file is gone";
+      EXPECT_EQ(statusOf(destination).st_ino, inode);
+      EXPECT_EQ(testing_support::entries(disk_.path()), before) << "the copy's own file is gone";
       EXPECT_EQ(readFile(source), "new product");
     }
   }
@@ -113,14 +115,15 @@ TEST_F(MoveFileTest, AcrossFileSystemsCopiesBytesAndPermissionBits) {
     SCOPED_TRACE(row.label);
     const std::string source = side(row.fromShm) / ("source-" + std::to_string(count));
     const std::string destination = side(!row.fromShm) / ("product-" + std::to_string(count++));
-    writeFile(source, unit::pattern(row.size), row.mode);
+    writeFile(source, testing_support::pattern(row.size), row.mode);
     moveFile(source, destination);
-    EXPECT_EQ(readFile(destination), unit::pattern(row.size));
-    EXPECT_EQ(unit::modeOf(destination), row.mode);
-    EXPECT_EQ(unit::entries(side(!row.fromShm).path()).size(), static_cast<std::size_t>(count)) << "nothing else";
+    EXPECT_EQ(readFile(destination), testing_support::pattern(row.size));
+    EXPECT_EQ(permissionsOf(destination), row.mode);
+    EXPECT_EQ(testing_support::entries(side(!row.fromShm).path()).size(), static_cast<std::size_t>(count))
+        << "nothing else";
     // A copy does not remove its source.
-    EXPECT_EQ(readFile(source), unit::pattern(row.size));
-    EXPECT_EQ(unit::modeOf(source), row.mode);
+    EXPECT_EQ(readFile(source), testing_support::pattern(row.size));
+    EXPECT_EQ(permissionsOf(source), row.mode);
   }
 }
 
@@ -160,13 +163,13 @@ TEST_F(MoveFileTest, CopyMakesOneReadAndOneWritePerBlockThenOneEmptyRead) {
     SCOPED_TRACE(std::to_string(blocks) + " blocks");
     const std::string source = shm_ / ("source-" + std::to_string(blocks));
     const std::string destination = disk_ / ("product-" + std::to_string(blocks));
-    writeFile(source, unit::pattern(blocks * kBlock));
+    writeFile(source, testing_support::pattern(blocks * kBlock));
     const CallCounts before = callCounts();
     moveFile(source, destination);
     const CallCounts after = callCounts();
     EXPECT_EQ(after.reads - before.reads - 1, static_cast<long>(blocks) + 1);
     EXPECT_EQ(after.writes - before.writes, static_cast<long>(blocks));
-    EXPECT_EQ(readFile(destination), unit::pattern(blocks * kBlock));
+    EXPECT_EQ(readFile(destination), testing_support::pattern(blocks * kBlock));
   }
 }
 
@@ -205,15 +208,15 @@ TEST_F(MoveFileTest, DestinationThatCannotBeMadeIsAnOpenFailureNamingTheDestinat
 }
 
 TEST_F(MoveFileTest, CopyThatRunsOutOfSpaceLeavesNothingAtTheDestination) {
-  const unit::SmallTmpfs full(disk_ / "full");
+  const testing_support::SmallTmpfs full(disk_ / "full");
   ASSERT_TRUE(full.mounted());
   const std::string source = shm_ / "source";
   const std::string destination = disk_ / "full/product";
-  writeFile(source, unit::pattern(1024 * 1024), 0755);
+  writeFile(source, testing_support::pattern(1024 * 1024), 0755);
   expectFatal([&] { moveFile(source, destination); },
               "kiln: cannot write " + destination + ": No space left on device\n");
-  EXPECT_EQ(unit::entries(disk_ / "full"), std::vector<std::string>{});
-  EXPECT_EQ(readFile(source), unit::pattern(1024 * 1024));
+  EXPECT_EQ(testing_support::entries(disk_ / "full"), std::vector<std::string>{});
+  EXPECT_EQ(readFile(source), testing_support::pattern(1024 * 1024));
 }
 
 TEST_F(MoveFileTest, CopyThatCannotReadLeavesNothingAtTheDestination) {
