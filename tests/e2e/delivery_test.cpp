@@ -188,6 +188,23 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
   }
 }
 
+// Linking the copy into place needs no privilege.
+TEST_F(HostileWorldTest, ACopyAcrossFileSystemsIsDeliveredForAnUnprivilegedUser) {
+  writeFile(path("kiln"), readFile(kilnPath()), 0755);
+  ASSERT_EQ(chmod(outDir().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shm_.path().c_str(), 0777), 0);
+  workOn(true);
+  const RunResult r = runProgram("/usr/bin/setpriv",
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", path("kiln"), "--input",
+                                  kitFile(), "--target", "cat", "--output-dir", outDir()},
+                                 env, top());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(path("out/cat")).rfind("built " + shm_.path() + "/kiln-", 0), 0u);
+  EXPECT_EQ(permissionsOf(path("out/cat")), 0755u);
+  EXPECT_EQ(statusOf(path("out/cat")).st_uid, 65534u);
+  EXPECT_EQ(entries(outDir()), std::vector<std::string>{"cat"});
+}
+
 TEST_F(HostileWorldTest, KilnMkIsNotWrittenThroughALink) {
   writeFile(path("victim"), "victim's bytes");
   makeDirectories(path("w/cat"));

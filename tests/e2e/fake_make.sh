@@ -9,7 +9,7 @@ for a in "$@"; do
 done
 printf '%s\0' "$0" "$@" > "$rec/argv"
 pwd > "$rec/cwd"
-cp "$mk" "$rec/kiln.mk"
+cat "$mk" > "$rec/kiln.mk"
 # The value as make reads it: $$ is $, \# is #, $() is nothing.
 product=$(sed -n 's/^KILN_PRODUCT := //p' "$mk" | sed 's/\$\$/\n/g; s/\$()//g; s/\\#/#/g; s/\n/$/g')
 printf '%s\n' "$product" >> "$rec/products"
