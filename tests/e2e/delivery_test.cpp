@@ -103,32 +103,37 @@ TEST_F(HostileWorldTest, OfManyConcurrentDeliveriesOfOneProductExactlyOneWins) {
 
 TEST_F(HostileWorldTest, WhatAppearsAtTheProductsPlaceDuringTheBuildIsNeverReplaced) {
   writeFile(path("victim"), "victim's bytes");
+  const TempDir shmOut("/dev/shm");
+  enum Where { sameDisk, workOnShm, outputOnShm };
   const struct {
     const char* label;
     const char* mode;
     std::string linkTarget;
-    bool shm;
+    Where where;
   } cases[] = {
-      {"a file, then a rename", "plant", "", false},
-      {"a file, then a copy", "plant", "", true},
-      {"a link, then a rename", "plant-link", path("victim"), false},
-      {"a link, then a copy", "plant-link", path("victim"), true},
-      {"a dangling link, then a copy", "plant-link", path("nothing"), true},
+      {"a file, then a rename", "plant", "", sameDisk},
+      {"a file, then a copy to the disk", "plant", "", workOnShm},
+      {"a file, then a copy to /dev/shm", "plant", "", outputOnShm},
+      {"a link, then a rename", "plant-link", path("victim"), sameDisk},
+      {"a link, then a copy to the disk", "plant-link", path("victim"), workOnShm},
+      {"a link, then a copy to /dev/shm", "plant-link", path("victim"), outputOnShm},
+      {"a dangling link, then a copy", "plant-link", path("nothing"), workOnShm},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    removeAll(outDir());
-    makeDirectories(outDir());
-    workOn(c.shm);
+    const std::string out = c.where == outputOnShm ? shmOut / "out" : outDir();
+    removeAll(out);
+    makeDirectories(out);
+    workOn(c.where == workOnShm);
     env["FAKE_MODE"] = c.mode;
-    env["FAKE_PLANT"] = path("out/cat");
+    env["FAKE_PLANT"] = out + "/cat";
     env["FAKE_LINK_TARGET"] = c.linkTarget;
-    const RunResult r = kiln(buildArgs("cat"));
+    const RunResult r = kiln({"--input", kitFile(), "--target", "cat", "--output-dir", out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, existsMessage(path("out/cat")));
-    EXPECT_EQ(entries(outDir()), std::vector<std::string>{"cat"});
+    EXPECT_EQ(r.err, existsMessage(out + "/cat"));
+    EXPECT_EQ(entries(out), std::vector<std::string>{"cat"});
     if (c.linkTarget.empty()) {
-      EXPECT_EQ(readFile(path("out/cat")), "planted\n");
+      EXPECT_EQ(readFile(out + "/cat"), "planted\n");
     }
   }
   EXPECT_EQ(readFile(path("victim")), "victim's bytes");
