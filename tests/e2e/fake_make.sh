@@ -4,18 +4,33 @@ PATH=/usr/bin:/bin
 rec=$FAKE_RECORD
 mk=
 for a in "$@"; do
-  case $a in KILN_MK=*) mk=${a#KILN_MK=} ;; esac
+  # make reads $$ on its command line as $.
+  case $a in KILN_MK=*) mk=$(printf '%s\n' "${a#KILN_MK=}" | sed 's/\$\$/$/g') ;; esac
 done
 printf '%s\0' "$0" "$@" > "$rec/argv"
 pwd > "$rec/cwd"
-cp "$mk" "$rec/kiln.mk"
-product=$(sed -n 's/^KILN_PRODUCT := //p' "$mk")
+cat "$mk" > "$rec/kiln.mk"
+# The value as make reads it: $$ is $, \# is #, $() is nothing.
+product=$(sed -n 's/^KILN_PRODUCT := //p' "$mk" | sed 's/\$\$/\n/g; s/\$()//g; s/\\#/#/g; s/\n/$/g')
 printf '%s\n' "$product" >> "$rec/products"
 echo "fake make output"
 case ${FAKE_MODE:-product} in
   fail) echo "fake make: failing" >&2; exit 2 ;;
   none) exit 0 ;;
   fail-at-*) case $product in */"${FAKE_MODE#fail-at-}") exit 2 ;; esac ;;
+  # Something appears at the final place while make runs.
+  plant) printf 'planted\n' > "$FAKE_PLANT" ;;
+  plant-link) ln -s "$FAKE_LINK_TARGET" "$FAKE_PLANT" ;;
+  # Wait until the test opens the gate: hold it open for reading, say so
+  # on the arrival FIFO, then read until the test closes it.
+  gate) exec 3< "$FAKE_GATE"; echo "$product" > "$FAKE_ARRIVED"; cat <&3 > /dev/null; exec 3<&- ;;
+  # Run a second kiln inside this one's build, with the arguments of
+  # $rec/inner-args (one a line), and record what it did.
+  inner)
+    set --
+    while IFS= read -r line; do set -- "$@" "$line"; done < "$rec/inner-args"
+    FAKE_MODE=product FAKE_RECORD=$rec/inner "$FAKE_KILN" "$@" > "$rec/inner-out" 2> "$rec/inner-err"
+    echo $? > "$rec/inner-status" ;;
 esac
 printf 'built %s\n' "$product" > "$product"
 chmod 755 "$product"

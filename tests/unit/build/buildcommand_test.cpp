@@ -111,6 +111,17 @@ TEST(BuildCommand, HasTheFixedFormAndQuotesWhatTheShellWouldRead) {
   settings().quiet = false;
   settings().makeName = "/opt/my tools/make";
   EXPECT_EQ(beginBuildCommand(-3), "'/opt/my tools/make' -r -j-3 -Oline ");
+
+  // A first word X=... would be an assignment to the shell.
+  settings().makeName = "/opt/a=b/make";
+  EXPECT_EQ(beginBuildCommand(1), "'/opt/a=b/make' -r -j1 -Oline ");
+}
+
+TEST(BuildCommand, TheConfigPathIsReadLiterallyByMakeAndANewlineIsRefused) {
+  EXPECT_EQ(finishBuildCommand("make ", "/w/$(shell x)/it's/kiln.mk"),
+            "make KILN_MK='/w/$$(shell x)/it'\\''s/kiln.mk'");
+  EXPECT_EXIT(finishBuildCommand("make ", "/w/a\nb/kiln.mk"), testing::ExitedWithCode(1),
+              "^kiln: make cannot read a path with a newline in it: /w/a\nb/kiln.mk\n$");
 }
 
 }  // namespace

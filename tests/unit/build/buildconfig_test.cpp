@@ -73,6 +73,29 @@ TEST_F(BuildConfig, OptionalValuesAreWrittenVerbatimInTheirPlaces) {
   }
 }
 
+// Paths are make's to read literally; the three config texts are make text
+// on purpose and stay as given.
+TEST_F(BuildConfig, PathsAreEscapedForMakeAndConfigTextsAreNot) {
+  settings().configItemA = "$(CFLAGS_X)";
+  settings().configItemB = "N=$$";
+  settings().configLineC = "Y := $(shell true) # a comment";
+  settings().configPath = "/u/$(x)#.mk";
+  const std::string path = dir_ / "kiln.mk";
+  writeBuildConfig(path, "/k/$(shell touch pwned)/src", "/w#1/obj", "/w\\#/$HOME/p", "cat");
+  const std::string text = readFile(path);
+  for (const char* line : {"KILN_EXTRAS := $(CFLAGS_X) -DN=$$ \n", "KILN_SRCDIR := /k/$$(shell touch pwned)/src\n",
+                           "KILN_BUILDDIR := /w\\#1/obj\n", "KILN_PRODUCT := /w\\$()\\#/$$HOME/p\n",
+                           "Y := $(shell true) # a comment\n", "KILN_INCLUDE := /u/$$(x)\\#.mk\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+}
+
+TEST_F(BuildConfig, APathWithANewlineIsRefused) {
+  const std::string path = dir_ / "kiln.mk";
+  EXPECT_EXIT(writeBuildConfig(path, "/k/a\nb/src", "/w/obj", "/w/p", "cat"), testing::ExitedWithCode(1),
+              "^kiln: make cannot read a path with a newline in it: /k/a\nb/src\n$");
+}
+
 TEST_F(BuildConfig, AnExistingFileIsReplaced) {
   std::string stale;
   for (int i = 0; i < 1000; ++i) stale += "stale";

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fs/fileops.h"
 #include "support/fixture.h"
@@ -39,16 +41,51 @@ TEST_F(MoveFileTest, WithinOneFileSystemRenames) {
     SCOPED_TRACE(onShm ? "tmpfs" : "disk");
     const TempDir& dir = side(onShm);
     writeFile(dir / "source", testing_support::pattern(3 * kBlock + 5), 0751);
-    writeFile(dir / "replaced", "old destination");
     const ino_t inode = statusOf(dir / "source").st_ino;
     moveFile(dir / "source", dir / "destination");
-    moveFile(dir / "destination", dir / "replaced");
     EXPECT_FALSE(pathExists(dir / "source"));
-    EXPECT_FALSE(pathExists(dir / "destination"));
-    EXPECT_EQ(statusOf(dir / "replaced").st_ino, inode);
-    EXPECT_EQ(readFile(dir / "replaced"), testing_support::pattern(3 * kBlock + 5));
-    EXPECT_EQ(permissionsOf(dir / "replaced"), 0751u);
+    EXPECT_EQ(statusOf(dir / "destination").st_ino, inode);
+    EXPECT_EQ(readFile(dir / "destination"), testing_support::pattern(3 * kBlock + 5));
+    EXPECT_EQ(permissionsOf(dir / "destination"), 0751u);
   }
+}
+
+// Whatever stands at the destination stays as it is, and so does the source.
+TEST_F(MoveFileTest, NeverReplacesAnythingAtTheDestination) {
+  writeFile(disk_ / "target-of-link", "linked");
+  struct Row {
+    const char* label;
+    std::function<void(const std::string&)> plant;
+  };
+  const Row rows[] = {
+      {"regular file", [](const std::string& p) { writeFile(p, "old product", 0600); }},
+      {"empty file", [](const std::string& p) { writeFile(p, ""); }},
+      {"directory", [](const std::string& p) { makeDirectories(p + "/inside"); }},
+      {"link to a file",
+       [&](const std::string& p) { ASSERT_EQ(symlink((disk_ / "target-of-link").c_str(), p.c_str()), 0); }},
+      {"dangling link", [&](const std::string& p) { ASSERT_EQ(symlink((disk_ / "nothing").c_str(), p.c_str()), 0); }},
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+  };
+  int count = 0;
+  for (const Row& row : rows) {
+    for (const bool fromShm : {false, true}) {
+      SCOPED_TRACE(std::string(row.label) + (fromShm ? ", across file systems" : ", within one file system"));
+      const std::string source = side(fromShm) / ("source-" + std::to_string(count));
+      const std::string destination = disk_ / ("product-" + std::to_string(count++));
+      writeFile(source, "new product", 0755);
+      row.plant(destination);
+      const ino_t inode = statusOf(destination).st_ino;
+      const std::vector<std::string> before = testing_support::entries(disk_.path());
+      expectFatal([&] { moveFile(source, destination); },
+                  "kiln: " + destination + " already exists; kiln never replaces a product\n");
+      EXPECT_EQ(statusOf(destination).st_ino, inode);
+      EXPECT_EQ(testing_support::entries(disk_.path()), before) << "the copy's own file is gone";
+      EXPECT_EQ(readFile(source), "new product");
+    }
+  }
+  EXPECT_EQ(readFile(disk_ / "product-0"), "old product");
+  EXPECT_EQ(readFile(disk_ / "target-of-link"), "linked");
+  EXPECT_FALSE(pathExists(disk_ / "nothing"));
 }
 
 TEST_F(MoveFileTest, AcrossFileSystemsCopiesBytesAndPermissionBits) {
@@ -82,18 +119,12 @@ TEST_F(MoveFileTest, AcrossFileSystemsCopiesBytesAndPermissionBits) {
     moveFile(source, destination);
     EXPECT_EQ(readFile(destination), testing_support::pattern(row.size));
     EXPECT_EQ(permissionsOf(destination), row.mode);
+    EXPECT_EQ(testing_support::entries(side(!row.fromShm).path()).size(), static_cast<std::size_t>(count))
+        << "nothing else";
     // A copy does not remove its source.
     EXPECT_EQ(readFile(source), testing_support::pattern(row.size));
     EXPECT_EQ(permissionsOf(source), row.mode);
   }
-}
-
-TEST_F(MoveFileTest, CopyEmptiesALongerExistingDestination) {
-  writeFile(shm_ / "source", "short");
-  writeFile(disk_ / "destination", std::string(3 * kBlock, 'o'), 0600);
-  moveFile(shm_ / "source", disk_ / "destination");
-  EXPECT_EQ(readFile(disk_ / "destination"), "short");
-  EXPECT_EQ(permissionsOf(disk_ / "destination"), 0644u);
 }
 
 // Read and write calls of this process so far.
@@ -153,18 +184,26 @@ TEST_F(MoveFileTest, MissingSourceIsAnOpenFailureNamingTheSourceAndItsMode) {
   }
 }
 
-TEST_F(MoveFileTest, DirectoryAsDestinationIsAnOpenFailureNamingTheDestinationAndItsMode) {
-  makeDirectories(disk_ / "occupied");
-  writeFile(disk_ / "occupied/inside", "inside");
-  for (const bool fromShm : {false, true}) {
-    SCOPED_TRACE(fromShm ? "across file systems" : "within one file system");
-    const std::string source = side(fromShm) / "source";
-    const std::string destination = disk_ / "occupied";
-    writeFile(source, "product");
-    expectFatal([&] { moveFile(source, destination); },
-                "kiln: cannot open " + destination + " (mode wb): Is a directory\n");
-    EXPECT_EQ(readFile(source), "product");
-    EXPECT_EQ(readFile(disk_ / "occupied/inside"), "inside");
+TEST_F(MoveFileTest, DestinationThatCannotBeMadeIsAnOpenFailureNamingTheDestinationAndItsMode) {
+  writeFile(disk_ / "file", "x");
+  struct Row {
+    const char* label;
+    std::string destination;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"missing directory", disk_ / "missing/product", "No such file or directory"},
+      {"directory part is a file", disk_ / "file/product", "Not a directory"},
+  };
+  for (const Row& row : rows) {
+    for (const bool fromShm : {false, true}) {
+      SCOPED_TRACE(std::string(row.label) + (fromShm ? ", across file systems" : ", within one file system"));
+      const std::string source = side(fromShm) / "source";
+      writeFile(source, "product");
+      expectFatal([&] { moveFile(source, row.destination); },
+                  "kiln: cannot open " + row.destination + " (mode wb): " + row.reason + "\n");
+      EXPECT_EQ(readFile(source), "product");
+    }
   }
 }
 
@@ -176,7 +215,7 @@ TEST_F(MoveFileTest, CopyThatRunsOutOfSpaceLeavesNothingAtTheDestination) {
   writeFile(source, testing_support::pattern(1024 * 1024), 0755);
   expectFatal([&] { moveFile(source, destination); },
               "kiln: cannot write " + destination + ": No space left on device\n");
-  EXPECT_FALSE(pathExists(destination));
+  EXPECT_EQ(testing_support::entries(disk_ / "full"), std::vector<std::string>{});
   EXPECT_EQ(readFile(source), testing_support::pattern(1024 * 1024));
 }
 

@@ -1,9 +1,12 @@
 #include "fs/fileops.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/diagnostics.h"
 #include "fs/paths.h"
@@ -33,6 +36,7 @@ class FileTestsTest : public testing_support::KilnTest {
     ASSERT_EQ(symlink("directory", (dir_ / "link-to-directory").c_str()), 0);
     ASSERT_EQ(symlink("file", (dir_ / "link-to-file").c_str()), 0);
     ASSERT_EQ(symlink("missing", (dir_ / "dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
   }
   TempDir dir_;
 };
@@ -50,6 +54,8 @@ TEST_F(FileTestsTest, DirectoryMeansOpensAsADirectoryAndFileMeansOpensForReading
       {"link to a directory", "link-to-directory", true, true},
       {"link to a file", "link-to-file", false, true},
       {"dangling link", "dangling", false, false},
+      // Opens at once, although nothing writes to it.
+      {"FIFO without a writer", "fifo", false, true},
       {"missing path", "missing", false, false},
       {"path through a regular file", "file/x", false, false},
   };
@@ -246,7 +252,7 @@ class ProbeNewFileTest : public testing_support::KilnTest {
 
 TEST_F(ProbeNewFileTest, ProvesAFreePlaceAndLeavesNothing) {
   EXPECT_TRUE(probeNewFile(dir_ / "product"));
-  EXPECT_FALSE(pathExists(dir_ / "product"));
+  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{});
 }
 
 TEST_F(ProbeNewFileTest, NeverTouchesWhatIsAlreadyThere) {
@@ -254,7 +260,16 @@ TEST_F(ProbeNewFileTest, NeverTouchesWhatIsAlreadyThere) {
   writeFile(dir_ / "unreadable", "kept", 0000);
   makeDirectories(dir_ / "directory");
   ASSERT_EQ(symlink("missing-target", (dir_ / "dangling").c_str()), 0);
-  for (const char* name : {"file", "unreadable", "directory", "dangling"}) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir_ / "socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+  for (const char* name : {"file", "unreadable", "directory", "dangling", "fifo", "socket"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(probeNewFile(dir_ / name));
   }

@@ -1,0 +1,111 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/settings.h"
+#include "fs/workdir.h"
+#include "support/fixture.h"
+#include "support/tempdir.h"
+
+using testing_support::expectFatal;
+using testing_support::expectSucceeds;
+using testing_support::makeDirectories;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+// A work root given on the command line, holding the named directory "cat"
+// with a file left by an earlier run.
+class WorkDirReuseTest : public testing_support::KilnTest {
+ protected:
+  void SetUp() override {
+    KilnTest::SetUp();
+    root_ = dir_ / "w";
+    named_ = root_ + "/cat";
+    makeDirectories(named_);
+    writeFile(named_ + "/kiln.mk", "left by an earlier run");
+    settings().workRoot = root_;
+    settings().workRootGiven = true;
+  }
+  void TearDown() override {
+    releaseWorkDirectory();
+    KilnTest::TearDown();
+  }
+  std::string refusal(const std::string& path, const std::string& reason) const {
+    return "kiln: will not work in " + path + ": " + reason + "\n";
+  }
+
+  TempDir dir_;
+  std::string root_;
+  std::string named_;
+};
+
+TEST_F(WorkDirReuseTest, RefusesADirectoryOthersCouldHavePreparedAndWritesNothing) {
+  makeDirectories(dir_ / "elsewhere");
+  struct Row {
+    const char* label;
+    std::function<void()> prepare;
+    std::string path;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"named directory is a link",
+       [&] {
+         rename(named_.c_str(), (dir_ / "moved").c_str());
+         symlink((dir_ / "moved").c_str(), named_.c_str());
+       },
+       named_, "it is a symbolic link"},
+      {"named directory of another user", [&] { chown(named_.c_str(), kOtherUser, kOtherUser); }, named_,
+       "it belongs to another user"},
+      {"named directory writable by its group", [&] { chmod(named_.c_str(), 0775); }, named_,
+       "its group or others may write to it"},
+      {"named directory writable by others", [&] { chmod(named_.c_str(), 0757); }, named_,
+       "its group or others may write to it"},
+      {"work root of another user", [&] { chown(root_.c_str(), kOtherUser, kOtherUser); }, root_,
+       "it belongs to another user"},
+      {"work root that anyone may write to", [&] { chmod(root_.c_str(), 0777); }, root_,
+       "others may write to it and it is not sticky"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    testing_support::removeAll(root_);
+    testing_support::removeAll(dir_ / "moved");
+    makeDirectories(named_);
+    writeFile(named_ + "/kiln.mk", "left by an earlier run");
+    row.prepare();
+    const std::vector<std::string> before = testing_support::entries(named_);
+    expectFatal([] { makeWorkDirectory("cat"); }, refusal(row.path, row.reason));
+    EXPECT_EQ(testing_support::entries(named_), before);
+    EXPECT_EQ(readFile(named_ + "/kiln.mk"), "left by an earlier run");
+  }
+}
+
+TEST_F(WorkDirReuseTest, AcceptsTheUsersOwnDirectoryInAStickyRootOfRoot) {
+  ASSERT_EQ(chmod(root_.c_str(), 01777), 0);
+  EXPECT_EQ(makeWorkDirectory("cat"), named_);
+  EXPECT_EQ(readFile(named_ + "/kiln.mk"), "left by an earlier run");
+  // A second call of the same process finds its own lock.
+  EXPECT_EQ(makeWorkDirectory("cat"), named_);
+}
+
+TEST_F(WorkDirReuseTest, ADirectoryLockedByAnotherProcessIsInUse) {
+  // The lock of this open is another process's to the child that checks.
+  const int fd = open(named_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  expectFatal([] { makeWorkDirectory("cat"); }, "kiln: the work directory " + named_ + " is in use by another kiln\n");
+  EXPECT_EQ(readFile(named_ + "/kiln.mk"), "left by an earlier run");
+  close(fd);
+  expectSucceeds([] { makeWorkDirectory("cat"); });
+}
+
+}  // namespace
