@@ -60,19 +60,19 @@ TEST_F(WorkDirReuseTest, RefusesADirectoryOthersCouldHavePreparedAndWritesNothin
   const Row rows[] = {
       {"named directory is a link",
        [&] {
-         rename(named_.c_str(), (dir_ / "moved").c_str());
-         symlink((dir_ / "moved").c_str(), named_.c_str());
+         ASSERT_EQ(rename(named_.c_str(), (dir_ / "moved").c_str()), 0);
+         ASSERT_EQ(symlink((dir_ / "moved").c_str(), named_.c_str()), 0);
        },
        named_, "it is a symbolic link"},
-      {"named directory of another user", [&] { chown(named_.c_str(), kOtherUser, kOtherUser); }, named_,
+      {"named directory of another user", [&] { ASSERT_EQ(chown(named_.c_str(), kOtherUser, kOtherUser), 0); }, named_,
        "it belongs to another user"},
-      {"named directory writable by its group", [&] { chmod(named_.c_str(), 0775); }, named_,
+      {"named directory writable by its group", [&] { ASSERT_EQ(chmod(named_.c_str(), 0775), 0); }, named_,
        "its group or others may write to it"},
-      {"named directory writable by others", [&] { chmod(named_.c_str(), 0757); }, named_,
+      {"named directory writable by others", [&] { ASSERT_EQ(chmod(named_.c_str(), 0757), 0); }, named_,
        "its group or others may write to it"},
-      {"work root of another user", [&] { chown(root_.c_str(), kOtherUser, kOtherUser); }, root_,
+      {"work root of another user", [&] { ASSERT_EQ(chown(root_.c_str(), kOtherUser, kOtherUser), 0); }, root_,
        "it belongs to another user"},
-      {"work root that anyone may write to", [&] { chmod(root_.c_str(), 0777); }, root_,
+      {"work root that anyone may write to", [&] { ASSERT_EQ(chmod(root_.c_str(), 0777), 0); }, root_,
        "others may write to it and it is not sticky"},
   };
   for (const Row& row : rows) {
