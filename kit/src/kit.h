@@ -28,6 +28,9 @@ void kit_warn_errno(const char* what);
 /* kit_warn, then exit with `status`. */
 _Noreturn void kit_die(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+/* "usage: name USAGE" and a newline on `stream`. */
+void kit_print_usage(FILE* stream);
+
 /* The usage line on standard error, then exit with `status`. */
 _Noreturn void kit_usage(int status);
 
@@ -51,6 +54,90 @@ void kit_file_header(const char* path, bool* first);
 /* Flushes standard output. Returns `status`, or `trouble` after a warning
  * when anything written to standard output was lost. */
 int kit_finish(int status, int trouble);
+
+/* --- command-line options (options.c) ---------------------------------- */
+
+/* The version every program reports for --version. */
+#define KIT_VERSION "1.0.0"
+
+/* Whether a long option takes an argument. An optional one is only ever
+ * given as --name=VALUE; a required one also as the next argument. */
+enum kit_argument { KIT_NO_ARGUMENT, KIT_REQUIRED_ARGUMENT, KIT_OPTIONAL_ARGUMENT };
+
+/* Keys of options that have a long name only, above every byte value. */
+#define KIT_LONG_KEY 256
+
+/* One long option. A table of them ends with an entry whose name is NULL.
+ * `key` is what kit_next_option returns for it: the letter of the short
+ * option it spells out, or KIT_LONG_KEY + n for one without a letter. */
+typedef struct {
+  const char* name; /* without the leading "--" */
+  enum kit_argument argument;
+  int key;
+} kit_long_option;
+
+/* The state of one scan of the command line. Programs set up the first
+ * four fields with kit_options_begin (and may change `in_order`,
+ * `is_operand` and `failure` before the first kit_next_option), read the
+ * results, and leave the rest alone. */
+typedef struct {
+  /* Short options as getopt takes them: a letter, ':' after one that takes
+   * an argument (attached or the next argument), '::' after one whose
+   * argument is optional and only ever attached (-N10). */
+  const char* shorts;
+  /* Long options, or NULL; --help and --version are always there. */
+  const kit_long_option* longs;
+  /* Options only before the first operand, the rest all operands (the
+   * programs whose namesakes read their operands so). By default options
+   * may come anywhere among the operands, and "--" ends them. */
+  bool in_order;
+  /* Tells an argument that starts with '-' but is an operand (a negative
+   * number); NULL when every such argument is an option. */
+  bool (*is_operand)(const char* argument);
+  /* The exit status of a usage error (EXIT_FAILURE unless changed). */
+  int failure;
+
+  /* Results. `argument` is the argument of the option just returned, or
+   * NULL; `first_in_word` says that it was the first option of its
+   * command-line word (for counts written as digit options, -12). Once
+   * kit_next_option has returned -1, `operands` holds the operands in
+   * order, ending with NULL, `operand_count` how many there are, and
+   * `free_operands` how many of them came before a "--". */
+  char* argument;
+  bool first_in_word;
+  char** operands;
+  size_t operand_count;
+  size_t free_operands;
+
+  /* The scan itself. */
+  int argc;
+  char** argv;
+  int next;            /* the next command-line word to look at */
+  const char* cluster; /* the rest of a word of short options, or NULL */
+  bool ended;          /* no options from here on */
+  bool dashes_seen;    /* "--" ended them */
+} kit_options;
+
+/* Starts a scan of argv[1..argc-1] with the given short and long options
+ * (see kit_options). kit_init must have been called. */
+void kit_options_begin(kit_options* options, int argc, char** argv, const char* shorts, const kit_long_option* longs);
+
+/* The next option: its letter or key, with options->argument set when it
+ * has one; -1 when none are left. --help prints the usage on standard
+ * output and exits with status 0, --version the program's name and
+ * version. An unknown or ambiguous option, a missing argument or one given
+ * to an option that takes none is reported, then the usage is printed on
+ * standard error and the program exits with options->failure. Long options
+ * may be shortened to any prefix that names only one of them. */
+int kit_next_option(kit_options* options);
+
+/* The operands after the scan, or "-" alone, standard input, when there
+ * are none. The list ends with NULL. */
+char* const* kit_operand_files(const kit_options* options);
+
+/* Reports "extra operand" and exits with a usage error (options->failure)
+ * when there are more than `most` operands. */
+void kit_check_operands(const kit_options* options, size_t most);
 
 /* --- growable byte buffers and line reading (lines.c) ------------------ */
 

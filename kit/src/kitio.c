@@ -17,7 +17,7 @@ void kit_init(int argc, char** argv, const char* usage) {
   }
   kit_usage_text = usage;
   if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    printf("usage: %s %s\n", kit_name, kit_usage_text);
+    kit_print_usage(stdout);
     exit(kit_finish(EXIT_SUCCESS, EXIT_FAILURE));
   }
 }
@@ -49,8 +49,10 @@ void kit_die(int status, const char* format, ...) {
   exit(status);
 }
 
+void kit_print_usage(FILE* stream) { fprintf(stream, "usage: %s %s\n", kit_name, kit_usage_text); }
+
 void kit_usage(int status) {
-  fprintf(stderr, "usage: %s %s\n", kit_name, kit_usage_text);
+  kit_print_usage(stderr);
   exit(status);
 }
 
