@@ -548,13 +548,19 @@ std::vector<ProgramCase> makeProgramCases() {
     std::vector<ProgramCase> part = group();
     cases.insert(cases.end(), part.begin(), part.end());
   }
+  std::vector<ProgramCase> extended = extendedProgramCases();
+  cases.insert(cases.end(), extended.begin(), extended.end());
   return cases;
 }
 
 }  // namespace
 
 const std::map<std::string, std::string>& inputFiles() {
-  static const std::map<std::string, std::string> files = makeInputFiles();
+  static const std::map<std::string, std::string> files = [] {
+    std::map<std::string, std::string> all = makeInputFiles();
+    all.merge(extendedInputFiles());
+    return all;
+  }();
   return files;
 }
 
