@@ -81,14 +81,10 @@ static void copy_shown(FILE* in) {
 }
 
 static const kit_long_option long_options[] = {
-    {"show-all", KIT_NO_ARGUMENT, 'A'},
-    {"number-nonblank", KIT_NO_ARGUMENT, 'b'},
-    {"show-ends", KIT_NO_ARGUMENT, 'E'},
-    {"number", KIT_NO_ARGUMENT, 'n'},
-    {"squeeze-blank", KIT_NO_ARGUMENT, 's'},
-    {"show-tabs", KIT_NO_ARGUMENT, 'T'},
-    {"show-nonprinting", KIT_NO_ARGUMENT, 'v'},
-    {NULL, KIT_NO_ARGUMENT, 0},
+    {"show-all", KIT_NO_ARGUMENT, 'A'},         {"number-nonblank", KIT_NO_ARGUMENT, 'b'},
+    {"show-ends", KIT_NO_ARGUMENT, 'E'},        {"number", KIT_NO_ARGUMENT, 'n'},
+    {"squeeze-blank", KIT_NO_ARGUMENT, 's'},    {"show-tabs", KIT_NO_ARGUMENT, 'T'},
+    {"show-nonprinting", KIT_NO_ARGUMENT, 'v'}, {NULL, KIT_NO_ARGUMENT, 0},
 };
 
 int main(int argc, char** argv) {

@@ -1,12 +1,11 @@
 /* fold: wrap input lines to a width.
  * Options: -w N (width in columns, default 80), -b (count bytes, not
  * columns), -s (break after the last blank before the width when there is
- * one). Columns: a tab moves to the next multiple of 8, a backspace one
+ * one), and their long names. Columns: a tab moves to the next multiple of 8, a backspace one
  * back, a carriage return to 0; any other byte is one column. A byte that
  * alone is wider than the width starts a line of its own, and the line
  * breaks after it unless the next byte moves back within the width. */
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -73,10 +72,19 @@ static void fold_line(const char* text, size_t len, bool newline) {
   kit_buf_free(&segment);
 }
 
+static const kit_long_option long_options[] = {
+    {"bytes", KIT_NO_ARGUMENT, 'b'},
+    {"spaces", KIT_NO_ARGUMENT, 's'},
+    {"width", KIT_REQUIRED_ARGUMENT, 'w'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-bs] [-w WIDTH] [FILE]...");
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "bsw:", long_options);
   int option;
-  while ((option = getopt(argc, argv, "bsw:")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'b':
         count_bytes = true;
@@ -88,9 +96,9 @@ int main(int argc, char** argv) {
         uintmax_t value;
         char sign;
         /* The bound leaves room for a tab stop beyond the width. */
-        if (kit_parse_signed_count(optarg, &sign, &value) != KIT_NUMBER_OK || sign == '-' || value == 0 ||
+        if (kit_parse_signed_count(options.argument, &sign, &value) != KIT_NUMBER_OK || sign == '-' || value == 0 ||
             value > SIZE_MAX - 9) {
-          kit_die(EXIT_FAILURE, "invalid number of columns: '%s'", optarg);
+          kit_die(EXIT_FAILURE, "invalid number of columns: '%s'", options.argument);
         }
         width = (size_t)value;
         break;
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  char* const* files = kit_operands(argc, argv);
+  char* const* files = kit_operand_files(&options);
   int status = EXIT_SUCCESS;
   kit_buf line = {0};
   for (; *files != NULL; ++files) {

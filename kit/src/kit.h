@@ -183,6 +183,41 @@ typedef struct {
 void kit_lines_add(kit_lines* lines, const char* data, size_t len);
 void kit_lines_free(kit_lines* lines);
 
+/* The last part of an input, kept while the input streams past: the last
+ * bytes or the last lines. Memory stays within about twice what is kept
+ * plus one read, whatever the size of the input. Zero-initialise it, with
+ * `delimiter` set to the line delimiter when lines are counted. */
+typedef struct {
+  int delimiter; /* the end of a line; lines are not tracked when negative */
+  kit_buf text;  /* text.data[start, text.len) is kept */
+  size_t start;
+  uintmax_t base;   /* the input offset of text.data[0] */
+  uintmax_t* ends;  /* input offsets just past each delimiter kept, oldest first (a ring) */
+  size_t first_end; /* the ring's oldest entry */
+  size_t end_count;
+  size_t end_cap;
+} kit_window;
+
+/* Reads the next chunk of the input into the window; false at its end. */
+bool kit_window_read(kit_window* window, FILE* file);
+
+/* Drops the oldest bytes until at most `keep` remain; the dropped bytes go
+ * to `out` unless it is NULL. */
+void kit_window_keep_bytes(kit_window* window, uintmax_t keep, FILE* out);
+
+/* Drops the oldest lines until at most `keep` remain, a last line without
+ * delimiter counting as a line; the dropped lines go to `out` unless it is
+ * NULL. */
+void kit_window_keep_lines(kit_window* window, uintmax_t keep, FILE* out);
+
+/* How many bytes of the input have been dropped so far. */
+uintmax_t kit_window_dropped(const kit_window* window);
+
+/* Writes what is kept to `out`. */
+void kit_window_write(const kit_window* window, FILE* out);
+
+void kit_window_free(kit_window* window);
+
 /* --- numbers (numbers.c) ----------------------------------------------- */
 
 enum kit_number { KIT_NUMBER_OK, KIT_NUMBER_INVALID, KIT_NUMBER_TOO_LARGE };
