@@ -135,6 +135,12 @@ int kit_next_option(kit_options* options);
  * are none. The list ends with NULL. */
 char* const* kit_operand_files(const kit_options* options);
 
+/* The index of `text` in a NULL-terminated list of words, where `text`
+ * may be any prefix that names only one of them; -1, after a message that
+ * names `option`, when it names none or several. For option arguments
+ * such as --group=METHOD. */
+int kit_match_word(const char* text, const char* const* words, const char* option);
+
 /* Reports "extra operand" and exits with a usage error (options->failure)
  * when there are more than `most` operands. */
 void kit_check_operands(const kit_options* options, size_t most);

@@ -172,3 +172,18 @@ void kit_check_operands(const kit_options* options, size_t most) {
   kit_warn("extra operand '%s'", options->operands[most]);
   usage_error(options);
 }
+
+int kit_match_word(const char* text, const char* const* words, const char* option) {
+  size_t len = strlen(text);
+  int found = -1;
+  bool ambiguous = false;
+  for (int i = 0; words[i] != NULL; ++i) {
+    if (strncmp(words[i], text, len) != 0) continue;
+    if (words[i][len] == '\0') return i;
+    ambiguous = found >= 0;
+    found = i;
+  }
+  if (found >= 0 && !ambiguous) return found;
+  kit_warn("%s argument '%s' for '%s'", ambiguous ? "ambiguous" : "invalid", text, option);
+  return -1;
+}
