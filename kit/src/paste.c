@@ -59,13 +59,15 @@ static int paste_serial(char* const* files, int count) {
       status = EXIT_FAILURE;
       continue;
     }
+    /* Written line by line: the joined line may be as long as the file. */
     kit_buf out = {0};
     for (size_t n = 0; kit_read_line(in, &line, (unsigned char)line_end); ++n) {
+      out.len = 0;
       if (n > 0) put_delimiter(&out, n - 1);
       kit_buf_append(&out, line.data, line.len - (line.data[line.len - 1] == line_end));
+      fwrite(out.data, 1, out.len, stdout);
     }
-    kit_buf_push(&out, line_end);
-    fwrite(out.data, 1, out.len, stdout);
+    putchar(line_end);
     kit_buf_free(&out);
     if (!kit_close(in, files[i])) status = EXIT_FAILURE;
   }
