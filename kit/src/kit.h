@@ -15,8 +15,8 @@
 /* The program's name as used in messages; set by kit_init. */
 extern const char* kit_name;
 
-/* Records the program name and the usage text. `--help` as the only
- * argument prints the usage on standard output and exits with status 0. */
+/* Records the program name (from argv[0]) and the usage text, which
+ * --help, kit_print_usage and kit_usage show. */
 void kit_init(int argc, char** argv, const char* usage);
 
 /* "name: message" on standard error. */
@@ -33,10 +33,6 @@ void kit_print_usage(FILE* stream);
 
 /* The usage line on standard error, then exit with `status`. */
 _Noreturn void kit_usage(int status);
-
-/* The operands after the options (getopt's optind), or "-" alone, standard
- * input, when there are none. The list ends with NULL. */
-char* const* kit_operands(int argc, char** argv);
 
 /* Opens an input file for reading; "-" is standard input. Warns and
  * returns NULL when the file cannot be opened. */
@@ -98,13 +94,11 @@ typedef struct {
   int failure;
 
   /* Results. `argument` is the argument of the option just returned, or
-   * NULL; `first_in_word` says that it was the first option of its
-   * command-line word (for counts written as digit options, -12). Once
+   * NULL. Once
    * kit_next_option has returned -1, `operands` holds the operands in
    * order, ending with NULL, `operand_count` how many there are, and
    * `free_operands` how many of them came before a "--". */
   char* argument;
-  bool first_in_word;
   char** operands;
   size_t operand_count;
   size_t free_operands;

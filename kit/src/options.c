@@ -139,7 +139,6 @@ static bool is_option_word(const kit_options* options, const char* word) {
 }
 
 int kit_next_option(kit_options* options) {
-  options->first_in_word = false;
   if (options->cluster != NULL) return short_option(options);
   while (options->next < options->argc) {
     char* word = options->argv[options->next++];
@@ -148,7 +147,6 @@ int kit_next_option(kit_options* options) {
       if (options->in_order) options->ended = true;
       continue;
     }
-    options->first_in_word = true;
     if (word[1] == '-') {
       if (word[2] == '\0') {
         options->ended = options->dashes_seen = true;
