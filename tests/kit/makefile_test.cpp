@@ -133,7 +133,7 @@ TEST_F(KitMakefile, ConfigurationOptionsReachEveryCompile) {
             "KIT_NOTE=1", "--config-c", "CFLAGS += -O0", "--config-path", path("user.mk")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<std::string> compiled = compileLines(r.out);
-  ASSERT_EQ(compiled.size(), 5u) << r.out;
+  ASSERT_EQ(compiled.size(), 6u) << r.out;  // cut.o, fields.o and the four shared helpers
   for (const std::string& line : compiled) {
     SCOPED_TRACE(line);
     EXPECT_NE(line.find(" -g3 "), std::string::npos);
