@@ -450,8 +450,25 @@ static int compare_text(const sort_key* key, kit_line a, kit_line b) {
   }
 }
 
+static int compare_by_type(const sort_key* key, kit_line a, kit_line b) {
+  switch (key->type) {
+    case SORT_NUMERIC:
+      return compare_numbers(a, b);
+    case SORT_GENERAL:
+      return compare_general(a, b);
+    case SORT_HUMAN:
+      return compare_human(a, b);
+    case SORT_MONTH:
+      return compare_months(a, b);
+    case SORT_VERSION:
+      return compare_versions(a, b);
+    default:
+      return compare_text(key, a, b);
+  }
+}
+
 /* The key's text as -f, -d and -i make it, for the orderings that do not
- * read it byte by byte themselves. */
+ * read it byte by byte themselves: folded, "1e2" is 1E2 to -h. */
 static kit_line filtered_copy(const sort_key* key, kit_line text) {
   char* copy = kit_alloc(text.len + 1);
   size_t len = 0;
@@ -464,30 +481,15 @@ static kit_line filtered_copy(const sort_key* key, kit_line text) {
   return result;
 }
 
-static int compare_filtered_versions(const sort_key* key, kit_line a, kit_line b) {
-  if (!key->fold && !key->dictionary && !key->printable) return compare_versions(a, b);
+static int compare_key(const sort_key* key, kit_line a, kit_line b) {
+  if (key->type == SORT_TEXT || (!key->fold && !key->dictionary && !key->printable)) {
+    return compare_by_type(key, a, b);
+  }
   kit_line x = filtered_copy(key, a), y = filtered_copy(key, b);
-  int result = compare_versions(x, y);
+  int result = compare_by_type(key, x, y);
   free(x.data);
   free(y.data);
   return result;
-}
-
-static int compare_key(const sort_key* key, kit_line a, kit_line b) {
-  switch (key->type) {
-    case SORT_NUMERIC:
-      return compare_numbers(a, b);
-    case SORT_GENERAL:
-      return compare_general(a, b);
-    case SORT_HUMAN:
-      return compare_human(a, b);
-    case SORT_MONTH:
-      return compare_months(a, b);
-    case SORT_VERSION:
-      return compare_filtered_versions(key, a, b);
-    default:
-      return compare_text(key, a, b);
-  }
 }
 
 int sort_compare_keys(const sort_order* order, const kit_line* a, const kit_line* b) {

@@ -201,6 +201,7 @@ std::vector<ProgramCase> sortOptionCases() {
       {"sort", "human numbers", {"-h", "sort_human"}, "", {"sort_human"}},
       {"sort", "human numbers, stable", {"-hs", "sort_human"}, "", {"sort_human"}},
       {"sort", "human numbers, reverse unique", {"-hru", "sort_human"}, "", {"sort_human"}},
+      {"sort", "human numbers, folded first", {"-fsh", "sort_exponents"}, "", {"sort_exponents"}},
       {"sort", "general numbers", {"-g", "sort_general"}, "", {"sort_general"}},
       {"sort", "general numbers, stable", {"-gs", "sort_general"}, "", {"sort_general"}},
       {"sort", "general numbers, unique", {"-gu", "sort_general"}, "", {"sort_general"}},
@@ -336,6 +337,7 @@ std::map<std::string, std::string> extendedInputFiles() {
       {"sort_human", "1K\n2\n1M\n-1K\n0\n-2\n1k\n1G\n1.5K\n 3M\nx\n0K\n-0\n1KB\n1 K\n-1M\n999\n"},
       // One NaN only: the order among NaNs is the machine's.
       {"sort_general", "x\n1\n-inf\ninf\n-5\n\n0x10\n1e2\n 3\nabc\n+4\n.5\n-0\n0\nnan\n1e-5000\n-1e5000\n2.5e\n"},
+      {"sort_exponents", "1e2\n2\n1E2\n3k\n-1e1\n"},
       {"sort_months", "feb\n JAN\nxyz\nDec\njanuary\n\n  mar x\nMAY\nfebruary\nja\n\tapr\nsep\nSEPT\noct\n"},
       {"sort_versions",
        "a.b\n.\n..\n.a\n\na\nfoo-1.10\nfoo-1.9\nfoo-1.9.tar.gz\nfoo-1.10.tar.gz\nfoo~\nfoo\n1.0~rc1\n1.0\n1.0a\n"
