@@ -35,10 +35,13 @@ static bool find_last_string(const kit_buf* text, size_t limit, span* found) {
 }
 
 /* The longest non-empty match of the pattern that starts at `start` and
- * ends by `limit`. REG_STARTEND lets the text hold NUL bytes. */
+ * ends by `limit`. REG_STARTEND lets the text hold NUL bytes. The text
+ * goes on after `limit`, so "$" matches there only before a newline. */
 static bool match_at(const kit_buf* text, size_t start, size_t limit, size_t* end) {
   regmatch_t match = {(regoff_t)start, (regoff_t)limit};
-  if (regexec(&pattern, text->data, 1, &match, REG_STARTEND) != 0) return false;
+  int flags = REG_STARTEND;
+  if (limit < text->len && text->data[limit] != '\n') flags |= REG_NOTEOL;
+  if (regexec(&pattern, text->data, 1, &match, flags) != 0) return false;
   if ((size_t)match.rm_so != start || match.rm_eo == match.rm_so) return false;
   *end = (size_t)match.rm_eo;
   return true;
