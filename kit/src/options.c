@@ -57,6 +57,10 @@ static const kit_long_option* find_in(const kit_long_option* table, const char* 
 static const kit_long_option* find_long(const kit_options* options, const char* word, size_t len) {
   const kit_long_option* prefix_match = NULL;
   bool ambiguous = false;
+  if (len == 0) { /* "--=VALUE" names no option, not every one */
+    kit_warn("unrecognized option '--%s'", word);
+    usage_error(options);
+  }
   const kit_long_option* exact = find_in(options->longs, word, len, &prefix_match, &ambiguous);
   if (exact == NULL) exact = find_in(standard_options, word, len, &prefix_match, &ambiguous);
   if (exact != NULL) return exact;

@@ -132,6 +132,8 @@ std::vector<ProgramCase> streamCases() {
       {"cat", "ambiguous long option", {"--show", "text"}, "", {"text"}},
       {"cat", "long option that takes no value", {"--number=2", "text"}, "", {"text"}},
       {"cat", "unknown long option", {"--frobnicate", "text"}, "", {"text"}},
+      {"cat", "long option without a name", {"--=x", "text"}, "", {"text"}},
+      {"cat", "long option missing its value", {"text", "--number", "--squeeze-blank=x"}, "", {"text"}},
       {"cat", "-- ends the options", {"text", "--", "-n"}, "", {"text", "-n"}},
       {"cat", "missing file", {"nosuch", "text"}, "", {"text"}},
       {"cat", "bad option", {"-x"}, "", {}},
