@@ -3,9 +3,10 @@
  * in bytes), -q (never print headers), -v (always print them), -z (lines
  * end with NUL), their long names, and the traditional -N[cl] and +N[cl]
  * in place of the options when they are the only other argument, or come
- * before a single file. Default: -n 10; headers when there is more than
- * one file. A count of 0 from the end asks for nothing, so no file is even
- * opened. Only what is kept stays in memory, however long the input. */
+ * before a single file (or before "--" and a single file).
+ * Default: -n 10; headers when there is more than one file. A count of 0
+ * from the end asks for nothing, so no file is even opened. Only what is
+ * kept stays in memory, however long the input. */
 #include <stdlib.h>
 #include <string.h>
 
@@ -35,7 +36,8 @@ static void parse_count(const char* text) {
  * Sets the count and the unit when it is. */
 static bool traditional_form(int argc, char** argv) {
   bool second_is_file = argc == 3 && !(argv[2][0] == '-' && argv[2][1] != '\0');
-  if (argc != 2 && !second_is_file) return false;
+  bool then_dashes = (argc == 3 || argc == 4) && strcmp(argv[2], "--") == 0;
+  if (argc != 2 && !second_is_file && !then_dashes) return false;
   const char* word = argv[1];
   if (word[0] != '-' && word[0] != '+') return false;
   size_t digits = strspn(word + 1, "0123456789");

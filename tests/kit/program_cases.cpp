@@ -235,6 +235,7 @@ std::vector<ProgramCase> headTailWcCases() {
       {"tail", "traditional start without a number", {"+"}, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", {}},
       {"tail", "traditional count in bytes", {"-4c", "lines12"}, "", {"lines12"}},
       {"tail", "traditional count with two files", {"-3", "lines12", "nonl"}, "", {"lines12", "nonl"}},
+      {"tail", "traditional count, then --", {"-3", "--", "lines12"}, "", {"lines12"}},
       {"tail", "traditional count with another option", {"-3", "-v", "lines12"}, "", {"lines12"}},
       {"tail", "long options", {"--lines=+11", "--verbose", "lines12"}, "", {"lines12"}},
       {"tail", "long bytes", {"lines12", "--bytes", "4", "--silent", "nonl"}, "", with({"lines12"})},
