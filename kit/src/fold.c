@@ -1,10 +1,11 @@
 /* fold: wrap input lines to a width.
  * Options: -w N (width in columns, default 80), -b (count bytes, not
  * columns), -s (break after the last blank before the width when there is
- * one), and their long names. Columns: a tab moves to the next multiple of 8, a backspace one
- * back, a carriage return to 0; any other byte is one column. A byte that
- * alone is wider than the width starts a line of its own, and the line
- * breaks after it unless the next byte moves back within the width. */
+ * one), and their long names. Columns: a tab moves to the next multiple of
+ * 8, a backspace one back, a carriage return to 0; any other byte is one
+ * column. A byte that alone is wider than the width starts a line of its
+ * own, and the line breaks after it unless the next byte moves back within
+ * the width. */
 #include <stdlib.h>
 
 #include "kit.h"

@@ -36,7 +36,7 @@ static void add_operand(kit_options* options, char* word) {
   if (!options->dashes_seen) options->free_operands = options->operand_count;
 }
 
-/* --- long options --------------------------------------------------------- */
+/* --- long options --------------------------------------------------- */
 
 /* The entry named `name` (of `len` bytes) exactly, else the only one it is
  * a prefix of. *ambiguous tells a prefix of several. */
@@ -107,7 +107,7 @@ static int long_option(kit_options* options, char* word) {
   return option->key;
 }
 
-/* --- short options ---------------------------------------------------------- */
+/* --- short options -------------------------------------------------- */
 
 static int short_option(kit_options* options) {
   char letter = *options->cluster++;
@@ -135,7 +135,7 @@ static int short_option(kit_options* options) {
   return (unsigned char)letter;
 }
 
-/* --- the scan ----------------------------------------------------------------- */
+/* --- the scan ------------------------------------------------------- */
 
 static bool is_option_word(const kit_options* options, const char* word) {
   if (word[0] != '-' || word[1] == '\0') return false;

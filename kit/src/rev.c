@@ -1,10 +1,10 @@
 /* rev: write each line with its characters in reverse order.
- * Options: -h (--help), -V (--version). Characters are those of the locale (LC_CTYPE): in the C
- * locale only bytes below 128 are characters, and a line holding anything
- * else is an error that ends the reading of that file. A NUL byte is a
- * character like any other, so a line holding one is reversed whole and
- * nothing after the NUL is lost. Every operand is a file name; "-" is not
- * standard input. */
+ * Options: -h (--help), -V (--version). Characters are those of the locale
+ * (LC_CTYPE): in the C locale only bytes below 128 are characters, and a
+ * line holding anything else is an error that ends the reading of that
+ * file. A NUL byte is a character like any other, so a line holding one is
+ * reversed whole and nothing after the NUL is lost. Every operand is a
+ * file name; "-" is not standard input. */
 #include <errno.h>
 #include <locale.h>
 #include <stdlib.h>

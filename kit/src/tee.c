@@ -1,7 +1,7 @@
 /* tee: copy standard input to standard output and to files.
  * Options: -a (append to the files instead of replacing them), -i (ignore
- * the interrupt signal), and their long names. Every operand is a file name, "-" included. Data
- * is passed on as it arrives. */
+ * the interrupt signal), and their long names. Every operand is a file
+ * name, "-" included. Data is passed on as it arrives. */
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
