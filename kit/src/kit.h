@@ -72,10 +72,10 @@ typedef struct {
   int key;
 } kit_long_option;
 
-/* The state of one scan of the command line. Programs set up the first
- * four fields with kit_options_begin (and may change `in_order`,
- * `is_operand` and `failure` before the first kit_next_option), read the
- * results, and leave the rest alone. */
+/* The state of one scan of the command line. kit_options_begin sets up
+ * the first five fields; a program may then change `in_order`,
+ * `is_operand` and `failure` before the first kit_next_option, reads the
+ * results, and leaves the rest alone. */
 typedef struct {
   /* Short options as getopt takes them: a letter, ':' after one that takes
    * an argument (attached or the next argument), '::' after one whose
@@ -94,10 +94,10 @@ typedef struct {
   int failure;
 
   /* Results. `argument` is the argument of the option just returned, or
-   * NULL. Once
-   * kit_next_option has returned -1, `operands` holds the operands in
-   * order, ending with NULL, `operand_count` how many there are, and
-   * `free_operands` how many of them came before a "--". */
+   * NULL. Once kit_next_option has returned -1, `operands` holds the
+   * operands in order, ending with NULL, `operand_count` how many there
+   * are, and `free_operands` how many of them came before a "--". A
+   * program may reorder or drop operands in place (keeping the NULL). */
   char* argument;
   char** operands;
   size_t operand_count;
