@@ -72,6 +72,7 @@ static bool numbered(const char* text, size_t len) {
       return len > 0;
     case 'p': {
       regmatch_t whole = {0, (regoff_t)len};
+      if ((size_t)whole.rm_eo != len || whole.rm_eo < 0) kit_die(EXIT_FAILURE, "line too long to match");
       return regexec(&patterns[section], len > 0 ? text : "", 1, &whole, REG_STARTEND) == 0;
     }
     default:

@@ -101,6 +101,12 @@ static void reverse_by_pattern(const kit_buf* text) {
   free(starts);
 }
 
+/* regexec counts offsets in regoff_t, which may be narrower than size_t. */
+static bool fits_pattern_offsets(size_t len) {
+  regoff_t offset = (regoff_t)len;
+  return offset >= 0 && (size_t)offset == len;
+}
+
 static void compile_separator(void) {
   if (separator_len == 0) kit_die(EXIT_FAILURE, "separator cannot be empty");
   int error = regcomp(&pattern, separator, REG_NEWLINE);
@@ -156,6 +162,9 @@ int main(int argc, char** argv) {
     text.len = 0;
     kit_read_all(in, &text);
     if (!kit_close(in, *files)) {
+      status = EXIT_FAILURE;
+    } else if (as_regex && !fits_pattern_offsets(text.len)) {
+      kit_warn("%s: too large to search with a regular expression", *files);
       status = EXIT_FAILURE;
     } else if (as_regex) {
       reverse_by_pattern(&text);
