@@ -151,7 +151,7 @@ std::vector<ProgramCase> streamCases() {
       {"tac", "regular expression before", {"-b", "-r", "-s", "[0-9][0-9]*", "regex_sep"}, "", {"regex_sep"}},
       {"tac", "regular expression at line starts", {"-r", "-s", "^b", "anchored"}, "", {"anchored"}},
       {"tac",
-       "regular expression, any character",
+       "regular expression alternatives",
        {"-r", "-s", "[0-9]\\|:", "regex_sep", "colon_fields"},
        "",
        {"regex_sep", "colon_fields"}},
