@@ -72,16 +72,58 @@ static void cut_line(const char* text, size_t len) {
   }
 }
 
-static void cut_file(FILE* in) {
-  kit_buf line = {0};
-  if (by_fields && delimiter == line_end) {
-    kit_read_all(in, &line);
-    if (line.len > 0) cut_line(line.data, line.len - (line.data[line.len - 1] == line_end));
-  } else {
-    while (kit_read_line(in, &line, (unsigned char)line_end)) {
-      cut_line(line.data, line.len - (line.data[line.len - 1] == line_end));
-    }
+static size_t without_end(const kit_buf* line) { return line->len - (line->data[line->len - 1] == line_end); }
+
+/* Field `field` of a line being written piece by piece. */
+static void put_field_piece(size_t field, const char* text, size_t len, bool* written) {
+  if (cut_range_of(&list, field) == SIZE_MAX) return;
+  if (*written) put_output_delimiter();
+  fwrite(text, 1, len, stdout);
+  *written = true;
+}
+
+/* A file of one line, seen as a line of fields: without its delimiter it
+ * has none; with it, it is one field that stands as delimited, except that
+ * -s drops it when the field is not selected. */
+static void put_single_field(const kit_buf* line) {
+  size_t len = without_end(line);
+  if (len == line->len) {
+    cut_fields(line->data, len);
+  } else if (cut_range_of(&list, 1) != SIZE_MAX) {
+    fwrite(line->data, 1, line->len, stdout);
+  } else if (!only_delimited) {
+    putchar(line_end);
   }
+}
+
+/* The field delimiter is the line delimiter: the file is one line whose
+ * fields are its lines, written as they are read. Only the first is held
+ * back, until a second shows that the line has a delimiter at all. */
+static void cut_file_as_one_line(FILE* in) {
+  kit_buf first = {0}, line = {0};
+  if (!kit_read_line(in, &first, (unsigned char)line_end)) return;
+  if (!kit_read_line(in, &line, (unsigned char)line_end)) {
+    put_single_field(&first);
+  } else {
+    bool written = false;
+    put_field_piece(1, first.data, without_end(&first), &written);
+    size_t field = 2;
+    do {
+      put_field_piece(field++, line.data, without_end(&line), &written);
+    } while (kit_read_line(in, &line, (unsigned char)line_end));
+    putchar(line_end);
+  }
+  kit_buf_free(&first);
+  kit_buf_free(&line);
+}
+
+static void cut_file(FILE* in) {
+  if (by_fields && delimiter == line_end) {
+    cut_file_as_one_line(in);
+    return;
+  }
+  kit_buf line = {0};
+  while (kit_read_line(in, &line, (unsigned char)line_end)) cut_line(line.data, without_end(&line));
   kit_buf_free(&line);
 }
 

@@ -104,6 +104,7 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
       {"all but the last bytes", "head -c 314572800 /dev/zero", "head", {"-c", "-10"}, "wc -c", "314572790\n"},
       {"all but the last lines", "seq 20000000", "head", {"-n", "-2"}, "tail -n 1", "19999998\n"},
       {"NUL lines from the end", "head -c 314572800 /dev/zero", "tail", {"-z", "-n", "2"}, "wc -c", "2\n"},
+      {"fields that are lines", "seq 20000000", "cut", {"-d", "\n", "-f", "19999999-"}, "cat", "19999999\n20000000\n"},
       {"one line of many", "seq 20000000", "paste", {"-s", "-d", "+"}, "wc -c", "168888897\n"},
       {"counted repeats", "yes 2>/dev/null | head -n 20000000", "uniq", {"-c"}, "cat", "20000000 y\n"},
   };
