@@ -521,6 +521,10 @@ std::vector<ProgramCase> foldExpandPasteCases() {
       {"fold", "options after operands", {"words", "-w", "10", "-s"}, "", {"words"}},
       {"fold", "long options", {"--width=10", "--spaces", "words"}, "", {"words"}},
       {"fold", "long bytes", {"--bytes", "--width", "4", "fold_cases"}, "", {"fold_cases"}},
+      {"fold", "traditional width", {"-7", "words", "fold_cases"}, "", {"words", "fold_cases"}},
+      {"fold", "traditional width in a cluster", {"-s12", "words"}, "", {"words"}},
+      {"fold", "traditional width overridden", {"words", "-3", "-w", "9"}, "", {"words"}},
+      {"fold", "traditional width that is not a number", {"-3x", "words"}, "", {"words"}},
 
       // expand: the files form one stream.
       {"expand", "default", {"tabs", "tab_nonl", "tabs"}, "", {"tabs", "tab_nonl"}},
