@@ -1,21 +1,30 @@
 /* base64: encode or decode base64 data.
  * Usage: base64 [-d [-i]] [-w COLUMNS] [FILE]
- * Options: -d (decode), -i (when decoding, skip bytes outside the
- * alphabet), -w COLUMNS (wrap encoded lines, default 76; 0 for none).
+ * Options: -d/--decode, -i/--ignore-garbage (when decoding, skip bytes
+ * outside the alphabet), -w/--wrap COLUMNS (wrap encoded lines, default 76;
+ * 0 for none).
  * Decoding skips newlines; any other byte outside the alphabet, or a group
  * left incomplete, is invalid input (status 1, after the data decoded
  * before it). "-" or no FILE is standard input. */
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "codec.h"
+
+static const kit_long_option long_options[] = {
+    {"decode", KIT_NO_ARGUMENT, 'd'},
+    {"ignore-garbage", KIT_NO_ARGUMENT, 'i'},
+    {"wrap", KIT_REQUIRED_ARGUMENT, 'w'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
 
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-d [-i]] [-w COLUMNS] [FILE]");
   bool decode = false, ignore_garbage = false;
   size_t wrap = 76;
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "diw:", long_options);
   int option;
-  while ((option = getopt(argc, argv, "diw:")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'd':
         decode = true;
@@ -25,8 +34,8 @@ int main(int argc, char** argv) {
         break;
       case 'w': {
         uintmax_t value;
-        if (kit_parse_unsigned(optarg, &value) == KIT_NUMBER_INVALID) {
-          kit_die(EXIT_FAILURE, "invalid wrap size: '%s'", optarg);
+        if (kit_parse_unsigned(options.argument, &value) == KIT_NUMBER_INVALID) {
+          kit_die(EXIT_FAILURE, "invalid wrap size: '%s'", options.argument);
         }
         wrap = value > SIZE_MAX ? SIZE_MAX : (size_t)value;
         break;
@@ -35,11 +44,8 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  if (argc - optind > 1) {
-    kit_warn("extra operand '%s'", argv[optind + 1]);
-    kit_usage(EXIT_FAILURE);
-  }
-  const char* path = optind < argc ? argv[optind] : "-";
+  kit_check_operands(&options, 1);
+  const char* path = kit_operand_files(&options)[0];
   FILE* in = kit_open(path);
   if (in == NULL) return EXIT_FAILURE;
 

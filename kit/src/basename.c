@@ -1,12 +1,13 @@
 /* basename: strip the directory and a suffix from file names.
  * Usage: basename NAME [SUFFIX] | basename -a [-s SUFFIX] [-z] NAME...
- * Options: -a (every operand is a NAME), -s SUFFIX (remove SUFFIX; implies
- * -a), -z (end each result with NUL instead of newline). Trailing slashes
+ * Options: -a/--multiple (every operand is a NAME), -s/--suffix SUFFIX
+ * (remove SUFFIX; implies -a), -z/--zero (end each result with NUL instead
+ * of newline). Options come before the first NAME: a later argument is a
+ * NAME or the SUFFIX even when it starts with '-'. Trailing slashes
  * are ignored; a name of only slashes gives "/". A suffix is removed only
  * when something is left. */
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -28,19 +29,30 @@ static void put_base(const char* name, const char* suffix, char end) {
   putchar(end);
 }
 
+static const kit_long_option long_options[] = {
+    {"multiple", KIT_NO_ARGUMENT, 'a'},
+    {"suffix", KIT_REQUIRED_ARGUMENT, 's'},
+    {"zero", KIT_NO_ARGUMENT, 'z'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "NAME [SUFFIX] | -a [-s SUFFIX] [-z] NAME...");
   bool multiple = false;
   const char* suffix = NULL;
   char end = '\n';
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "as:z", long_options);
+  /* "basename NAME -x" is NAME with the suffix "-x". */
+  options.in_order = true;
   int option;
-  while ((option = getopt(argc, argv, "as:z")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'a':
         multiple = true;
         break;
       case 's':
-        suffix = optarg;
+        suffix = options.argument;
         multiple = true;
         break;
       case 'z':
@@ -50,19 +62,17 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  int operands = argc - optind;
+  size_t operands = options.operand_count;
+  char** names = options.operands;
   if (operands == 0) {
     kit_warn("missing operand");
     kit_usage(EXIT_FAILURE);
   }
   if (multiple) {
-    for (int i = optind; i < argc; ++i) put_base(argv[i], suffix, end);
+    for (size_t i = 0; i < operands; ++i) put_base(names[i], suffix, end);
   } else {
-    if (operands > 2) {
-      kit_warn("extra operand '%s'", argv[optind + 2]);
-      kit_usage(EXIT_FAILURE);
-    }
-    put_base(argv[optind], operands == 2 ? argv[optind + 1] : NULL, end);
+    kit_check_operands(&options, 2);
+    put_base(names[0], operands == 2 ? names[1] : NULL, end);
   }
   return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
 }

@@ -1,7 +1,6 @@
 /* cat: concatenate files to standard output.
- * Options: -A -b -e -E -n -s -t -T -u -v. */
+ * Options: -A -b -e -E -n -s -t -T -u -v, and their long names. */
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -81,10 +80,19 @@ static void copy_shown(FILE* in) {
   while ((c = getc(in)) != EOF) put_byte(c);
 }
 
+static const kit_long_option long_options[] = {
+    {"show-all", KIT_NO_ARGUMENT, 'A'},         {"number-nonblank", KIT_NO_ARGUMENT, 'b'},
+    {"show-ends", KIT_NO_ARGUMENT, 'E'},        {"number", KIT_NO_ARGUMENT, 'n'},
+    {"squeeze-blank", KIT_NO_ARGUMENT, 's'},    {"show-tabs", KIT_NO_ARGUMENT, 'T'},
+    {"show-nonprinting", KIT_NO_ARGUMENT, 'v'}, {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-AbeEnstTuv] [FILE]...");
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "AbeEnstTuv", long_options);
   int option;
-  while ((option = getopt(argc, argv, "AbeEnstTuv")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'A':
         show_nonprinting = show_ends = show_tabs = true;
@@ -120,7 +128,7 @@ int main(int argc, char** argv) {
     }
   }
   bool shown = number_all || number_nonblank || squeeze || show_ends || show_tabs || show_nonprinting;
-  char* const* files = kit_operands(argc, argv);
+  char* const* files = kit_operand_files(&options);
   int status = EXIT_SUCCESS;
   for (; *files != NULL; ++files) {
     FILE* in = kit_open(*files);

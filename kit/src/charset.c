@@ -72,14 +72,17 @@ static int (*class_test(const char* name, size_t len))(int) {
   return NULL;
 }
 
-/* [:name:] at p; returns false when p does not start one. */
-static bool parse_class(const char** p, tr_set* set) {
+/* [:name:] at p; returns false when p does not start one. An unknown name
+ * is an error when `report` is set, else only no class. */
+static bool parse_class(const char** p, tr_set* set, bool report) {
   const char* s = *p;
   if (s[0] != '[' || s[1] != ':') return false;
   const char* end = strstr(s + 2, ":]");
   if (end == NULL) return false;
   size_t len = (size_t)(end - (s + 2));
+  if (len == 0) kit_die(EXIT_FAILURE, "missing character class name '[::]'");
   int (*test)(int) = class_test(s + 2, len);
+  if (test == NULL && !report) return false;
   if (test == NULL) kit_die(EXIT_FAILURE, "invalid character class '%.*s'", (int)len, s + 2);
   set->has_class = true;
   bool upper = test == isupper, lower = test == islower;
@@ -97,8 +100,9 @@ static bool parse_class(const char** p, tr_set* set) {
   return true;
 }
 
-/* [=c=] at p. */
-static bool parse_equivalence(const char** p, tr_set* set) {
+/* [=c=] at p; more than one character in it is an error when `report` is
+ * set, else only no equivalence class. */
+static bool parse_equivalence(const char** p, tr_set* set, bool report) {
   const char* s = *p;
   if (s[0] != '[' || s[1] != '=') return false;
   const char* end = strstr(s + 2, "=]");
@@ -106,6 +110,7 @@ static bool parse_equivalence(const char** p, tr_set* set) {
   if (end == s + 2) kit_die(EXIT_FAILURE, "missing equivalence class character '[==]'");
   const char* q = s + 2;
   unsigned char c = read_char(&q);
+  if (q != end && !report) return false;
   if (q != end)
     kit_die(EXIT_FAILURE, "%.*s: equivalence class operand must be a single character", (int)(end - (s + 2)), s + 2);
   add_byte(set, c);
@@ -123,8 +128,10 @@ static bool parse_repeat(const char** p, tr_set* set, bool second) {
   if (*q != '*') return false;
   ++q;
   const char* digits = q;
-  q = strchr(q, ']');
-  if (q == NULL) return false;
+  /* An escape before the ']' makes it no repeat: "[b*\\9]" is the five
+   * characters it shows. */
+  q += strcspn(q, "]\\");
+  if (*q != ']') return false;
   size_t digit_count = (size_t)(q - digits);
   uintmax_t count = 0;
   if (digit_count > 0) {
@@ -155,11 +162,16 @@ void tr_parse_set(const char* text, bool second, tr_set* set) {
   const char* p = text;
   while (*p != '\0') {
     set->ends_with_class = false;
-    if (parse_class(&p, set)) {
+    if (parse_class(&p, set, false)) {
       set->ends_with_class = true;
       continue;
     }
-    if (parse_equivalence(&p, set) || parse_repeat(&p, set, second)) continue;
+    if (parse_equivalence(&p, set, false)) continue;
+    /* Only then a repeat: "[:*3]" and "[=*2]" repeat ':' and '=' even when
+     * a ":]" or "=]" follows further on. */
+    if (parse_repeat(&p, set, second)) continue;
+    parse_class(&p, set, true); /* an unknown class that is no repeat either */
+    parse_equivalence(&p, set, true);
     unsigned char first = read_char(&p);
     if (p[0] == '-' && p[1] != '\0') {
       ++p;

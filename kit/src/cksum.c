@@ -2,7 +2,6 @@
  * No options. Each line is "CRC SIZE NAME"; without a file operand,
  * standard input is read and the name is left out. */
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "crc32.h"
 
@@ -24,14 +23,15 @@ static bool checksum(const char* path, const char* shown) {
 
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[FILE]...");
-  int option;
-  while ((option = getopt(argc, argv, "")) != -1) kit_usage(EXIT_FAILURE);
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "", NULL);
+  while (kit_next_option(&options) != -1) kit_usage(EXIT_FAILURE);
   int status = EXIT_SUCCESS;
-  if (optind == argc) {
+  if (options.operand_count == 0) {
     if (!checksum("-", NULL)) status = EXIT_FAILURE;
   }
-  for (int i = optind; i < argc; ++i) {
-    if (!checksum(argv[i], argv[i])) status = EXIT_FAILURE;
+  for (size_t i = 0; i < options.operand_count; ++i) {
+    if (!checksum(options.operands[i], options.operands[i])) status = EXIT_FAILURE;
   }
   return kit_finish(status, EXIT_FAILURE);
 }

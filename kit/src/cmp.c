@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -74,13 +73,42 @@ static bool skip_bytes(FILE* file, uintmax_t count) {
   return true;
 }
 
+static const kit_long_option long_options[] = {
+    {"print-bytes", KIT_NO_ARGUMENT, 'b'},
+    {"print-chars", KIT_NO_ARGUMENT, 'b'},
+    {"ignore-initial", KIT_REQUIRED_ARGUMENT, 'i'},
+    {"verbose", KIT_NO_ARGUMENT, 'l'},
+    {"bytes", KIT_REQUIRED_ARGUMENT, 'n'},
+    {"quiet", KIT_NO_ARGUMENT, 's'},
+    {"silent", KIT_NO_ARGUMENT, 's'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
+/* The end-of-file report when one file is a prefix of the other: where the
+ * shorter one ended, and in which line, or after which whole lines. */
+static void report_eof(const char* name, uintmax_t offset, uintmax_t newlines, bool after_newline) {
+  fflush(stdout);
+  if (offset == 0) {
+    kit_warn("EOF on %s which is empty", name);
+  } else if (list_all) {
+    kit_warn("EOF on %s after byte %ju", name, offset);
+  } else if (after_newline) {
+    kit_warn("EOF on %s after byte %ju, line %ju", name, offset, newlines);
+  } else {
+    kit_warn("EOF on %s after byte %ju, in line %ju", name, offset, newlines + 1);
+  }
+}
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-b] [-l | -s] [-i SKIP[:SKIP2]] [-n LIMIT] FILE1 [FILE2 [SKIP1 [SKIP2]]]");
   uintmax_t skip[2] = {0, 0};
   uintmax_t limit = 0;
   bool limited = false;
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "bli:n:s", long_options);
+  options.failure = TROUBLE;
   int option;
-  while ((option = getopt(argc, argv, "bli:n:s")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'b':
         show_bytes = true;
@@ -92,13 +120,13 @@ int main(int argc, char** argv) {
         silent = true;
         break;
       case 'n':
-        limit = parse_size(optarg, "--bytes");
+        limit = parse_size(options.argument, "--bytes");
         limited = true;
         break;
       case 'i': {
-        char* colon = strchr(optarg, ':');
+        char* colon = strchr(options.argument, ':');
         if (colon != NULL) *colon = '\0';
-        skip[0] = parse_size(optarg, "--ignore-initial");
+        skip[0] = parse_size(options.argument, "--ignore-initial");
         skip[1] = colon != NULL ? parse_size(colon + 1, "--ignore-initial") : skip[0];
         break;
       }
@@ -110,18 +138,16 @@ int main(int argc, char** argv) {
     kit_warn("options -l and -s are incompatible");
     usage_error();
   }
-  int operands = argc - optind;
+  size_t operands = options.operand_count;
+  char** operand = options.operands;
   if (operands == 0) {
     kit_warn("missing operand");
     usage_error();
   }
-  if (operands > 4) {
-    kit_warn("extra operand '%s'", argv[optind + 4]);
-    usage_error();
-  }
-  const char* names[2] = {argv[optind], operands >= 2 ? argv[optind + 1] : "-"};
-  if (operands >= 3) skip[0] = parse_size(argv[optind + 2], "--ignore-initial");
-  if (operands >= 4) skip[1] = parse_size(argv[optind + 3], "--ignore-initial");
+  kit_check_operands(&options, 4);
+  const char* names[2] = {operand[0], operands >= 2 ? operand[1] : "-"};
+  if (operands >= 3) skip[0] = parse_size(operand[2], "--ignore-initial");
+  if (operands >= 4) skip[1] = parse_size(operand[3], "--ignore-initial");
 
   FILE* files[2];
   for (int i = 0; i < 2; ++i) {
@@ -139,7 +165,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; ++i) ended[i] = !skip_bytes(files[i], skip[i]);
 
   int status = SAME;
-  uintmax_t offset = 0, line = 1;
+  uintmax_t offset = 0, newlines = 0;
+  bool after_newline = false; /* the last byte both files had was a newline */
   int eof_file = -1;
   while (!limited || offset < limit) {
     int a = ended[0] ? EOF : getc(files[0]);
@@ -164,14 +191,15 @@ int main(int argc, char** argv) {
         continue;
       }
       if (show_bytes) {
-        printf("%s %s differ: byte %ju, line %ju is %3o %s %3o %s\n", names[0], names[1], offset, line, (unsigned)a, na,
+        printf("%s %s differ: byte %ju, line %ju is %3o %s %3o %s\n", names[0], names[1], offset, newlines + 1, (unsigned)a, na,
                (unsigned)b, nb);
       } else {
-        printf("%s %s differ: char %ju, line %ju\n", names[0], names[1], offset, line);
+        printf("%s %s differ: char %ju, line %ju\n", names[0], names[1], offset, newlines + 1);
       }
       break;
     }
-    if (a == '\n') ++line;
+    after_newline = a == '\n';
+    if (after_newline) ++newlines;
   }
   for (int i = 0; i < 2; ++i) {
     bool again = i == 1 && files[1] == files[0];
@@ -179,16 +207,7 @@ int main(int argc, char** argv) {
   }
   if (status != TROUBLE && eof_file >= 0) {
     /* One file is a prefix of the other: a difference, told on stderr. */
-    if (!silent) {
-      fflush(stdout);
-      if (offset == 0) {
-        kit_warn("EOF on %s which is empty", names[eof_file]);
-      } else if (list_all) {
-        kit_warn("EOF on %s after byte %ju", names[eof_file], offset);
-      } else {
-        kit_warn("EOF on %s after byte %ju, line %ju", names[eof_file], offset, line);
-      }
-    }
+    if (!silent) report_eof(names[eof_file], offset, newlines, after_newline);
     status = DIFFERENT;
   }
   return kit_finish(status, TROUBLE);

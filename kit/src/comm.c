@@ -1,18 +1,26 @@
 /* comm: compare two sorted files line by line.
  * Options: -1, -2, -3 (leave out column 1: lines only in FILE1, column 2:
- * lines only in FILE2, column 3: lines in both). Columns are separated by
- * TABs. Lines compare byte by byte. Once a line has been found in only one
- * file, each line read from then on is checked to follow its file's
- * previous line (at the end of a file, its last line the one before); a
- * file out of order is reported once, and the status is then 1. "-" is
- * standard input. */
+ * lines only in FILE2, column 3: lines in both), --output-delimiter=STRING
+ * (between columns instead of a TAB; an empty one is a NUL byte),
+ * --total (a last line with the three counts and "total"),
+ * -z/--zero-terminated (lines end with NUL, in and out), --check-order
+ * (stop with status 1 at the first line out of order) and --nocheck-order
+ * (never check). Lines compare byte by byte. By default, once a line has
+ * been found in only one file, each line read from then on is checked to
+ * follow its file's previous line (at the end of a file, its last line the
+ * one before); a file out of order is reported once, and the status is then
+ * 1. "-" is standard input. */
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
 static bool shown[4] = {false, true, true, true};
+static const char* delimiter; /* between columns; NULL for a TAB */
+static char line_end = '\n';
+
+/* When lines are checked to be in order. */
+static enum { CHECK_AFTER_UNPAIRED, CHECK_ALWAYS, CHECK_NEVER } order_check = CHECK_AFTER_UNPAIRED;
 
 static int compare(const kit_buf* a, const kit_buf* b) {
   size_t len = a->len < b->len ? a->len : b->len;
@@ -24,10 +32,17 @@ static int compare(const kit_buf* a, const kit_buf* b) {
 static void put_column(int column, const kit_buf* line) {
   if (!shown[column]) return;
   for (int before = 1; before < column; ++before) {
-    if (shown[before]) putchar('\t');
+    if (!shown[before]) continue;
+    if (delimiter == NULL) {
+      putchar('\t');
+    } else if (*delimiter == '\0') {
+      putchar('\0');
+    } else {
+      fputs(delimiter, stdout);
+    }
   }
   fwrite(line->data, 1, line->len, stdout);
-  putchar('\n');
+  putchar(line_end);
 }
 
 typedef struct {
@@ -41,8 +56,8 @@ typedef struct {
 static bool unpaired_seen;
 
 static bool read_into(input* in, kit_buf* buf) {
-  if (!kit_read_line(in->file, buf, '\n')) return false;
-  if (buf->data[buf->len - 1] == '\n') buf->len--;
+  if (!kit_read_line(in->file, buf, line_end)) return false;
+  if (buf->data[buf->len - 1] == line_end) buf->len--;
   return true;
 }
 
@@ -59,16 +74,48 @@ static void advance(input* in, int number) {
   } else {
     in->has_line = false;
   }
-  if (unpaired_seen && in->has_previous && !in->disorder_reported && compare(&in->previous, &in->line) > 0) {
+  bool checked = order_check == CHECK_ALWAYS || (order_check == CHECK_AFTER_UNPAIRED && unpaired_seen);
+  if (checked && in->has_previous && !in->disorder_reported && compare(&in->previous, &in->line) > 0) {
     kit_warn("file %d is not in sorted order", number);
     in->disorder_reported = true;
+    if (order_check == CHECK_ALWAYS) exit(kit_finish(EXIT_FAILURE, EXIT_FAILURE));
   }
 }
 
+enum {
+  OPTION_CHECK_ORDER = KIT_LONG_KEY,
+  OPTION_NOCHECK_ORDER,
+  OPTION_OUTPUT_DELIMITER,
+  OPTION_TOTAL,
+};
+
+static const kit_long_option long_options[] = {
+    {"check-order", KIT_NO_ARGUMENT, OPTION_CHECK_ORDER},
+    {"nocheck-order", KIT_NO_ARGUMENT, OPTION_NOCHECK_ORDER},
+    {"output-delimiter", KIT_REQUIRED_ARGUMENT, OPTION_OUTPUT_DELIMITER},
+    {"total", KIT_NO_ARGUMENT, OPTION_TOTAL},
+    {"zero-terminated", KIT_NO_ARGUMENT, 'z'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
+static void set_delimiter(const char* text) {
+  if (delimiter != NULL && strcmp(delimiter, text) != 0) kit_die(EXIT_FAILURE, "multiple output delimiters specified");
+  delimiter = text;
+}
+
+/* The counts of the three columns, shown or not. */
+static void put_total(const uintmax_t counts[4]) {
+  const char* between = delimiter != NULL ? delimiter : "\t";
+  printf("%ju%s%ju%s%ju%stotal%c", counts[1], between, counts[2], between, counts[3], between, line_end);
+}
+
 int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-123] FILE1 FILE2");
+  kit_init(argc, argv, "[-123z] [--output-delimiter=STRING] [--total] [--[no]check-order] FILE1 FILE2");
+  bool total = false;
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "123z", long_options);
   int option;
-  while ((option = getopt(argc, argv, "123")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case '1':
         shown[1] = false;
@@ -79,30 +126,43 @@ int main(int argc, char** argv) {
       case '3':
         shown[3] = false;
         break;
+      case 'z':
+        line_end = '\0';
+        break;
+      case OPTION_CHECK_ORDER:
+        order_check = CHECK_ALWAYS;
+        break;
+      case OPTION_NOCHECK_ORDER:
+        order_check = CHECK_NEVER;
+        break;
+      case OPTION_OUTPUT_DELIMITER:
+        set_delimiter(options.argument);
+        break;
+      case OPTION_TOTAL:
+        total = true;
+        break;
       default:
         kit_usage(EXIT_FAILURE);
     }
   }
-  if (argc - optind < 2) {
-    if (argc == optind) {
+  if (options.operand_count < 2) {
+    if (options.operand_count == 0) {
       kit_warn("missing operand");
     } else {
-      kit_warn("missing operand after '%s'", argv[argc - 1]);
+      kit_warn("missing operand after '%s'", options.operands[0]);
     }
     kit_usage(EXIT_FAILURE);
   }
-  if (argc - optind > 2) {
-    kit_warn("extra operand '%s'", argv[optind + 2]);
-    kit_usage(EXIT_FAILURE);
-  }
+  kit_check_operands(&options, 2);
   input inputs[2];
   memset(inputs, 0, sizeof inputs);
   for (int i = 0; i < 2; ++i) {
-    inputs[i].name = argv[optind + i];
+    inputs[i].name = options.operands[i];
     inputs[i].file = kit_open(inputs[i].name);
     if (inputs[i].file == NULL) return EXIT_FAILURE;
   }
   for (int i = 0; i < 2; ++i) inputs[i].has_line = read_into(&inputs[i], &inputs[i].line);
+  uintmax_t counts[4] = {0, 0, 0, 0};
   while (inputs[0].has_line || inputs[1].has_line) {
     int order;
     if (!inputs[1].has_line) {
@@ -113,16 +173,19 @@ int main(int argc, char** argv) {
       order = compare(&inputs[0].line, &inputs[1].line);
     }
     if (order == 0) {
+      ++counts[3];
       put_column(3, &inputs[0].line);
       advance(&inputs[0], 1);
       advance(&inputs[1], 2);
     } else {
       int side = order < 0 ? 0 : 1;
       unpaired_seen = true;
+      ++counts[side + 1];
       put_column(side + 1, &inputs[side].line);
       advance(&inputs[side], side + 1);
     }
   }
+  if (total) put_total(counts);
   int status = EXIT_SUCCESS;
   for (int i = 0; i < 2; ++i) {
     bool again = i == 1 && inputs[1].file == inputs[0].file;

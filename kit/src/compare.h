@@ -4,11 +4,23 @@
 
 #include "kit.h"
 
+/* How a key's text is ordered. */
+enum sort_type {
+  SORT_TEXT,    /* bytes, after -f, -d and -i */
+  SORT_NUMERIC, /* -n: [blanks][-]digits[.digits] */
+  SORT_GENERAL, /* -g: floating point as strtold reads it */
+  SORT_HUMAN,   /* -h: -n with a K, M, G, ... suffix */
+  SORT_MONTH,   /* -M: JAN < ... < DEC, anything else first */
+  SORT_VERSION, /* -V: digit runs by value, as version numbers */
+};
+
 typedef struct {
   size_t start_field, start_char; /* from 1; start_char 0 means 1 */
   size_t end_field, end_char;     /* end_field 0: to the end of the line; end_char 0: end of that field */
   bool skip_start_blanks, skip_end_blanks;
-  bool fold, numeric, reverse;
+  bool fold, dictionary, printable, reverse;
+  enum sort_type type;     /* the last ordering given */
+  unsigned char orderings; /* a bit (1 << type) for each ordering given */
 } sort_key;
 
 typedef struct {
@@ -19,10 +31,25 @@ typedef struct {
   bool reverse;     /* -r: also turns the last resort around */
 } sort_order;
 
-/* Parses a -k argument: F[.C][bfnr][,F[.C][bfnr]]. A key without options of
- * its own takes the global ones. Ends the process with status 2 for an
- * invalid key. */
+/* Applies one ordering option letter (b d f g h i M n r V) to a key; false
+ * for any other letter. `end` says that it follows the end position, where
+ * 'b' skips the blanks before the end instead of the start. */
+bool sort_key_option(sort_key* key, char letter, bool end);
+
+/* Ends the process with status 2 when the key's options cannot go together
+ * (two orderings, or -d/-i with a numeric one). */
+void sort_check_key(const sort_key* key);
+
+/* Parses a -k argument: F[.C][OPTS][,F[.C][OPTS]]. `has_options` tells
+ * whether it named any option; a key without options of its own takes the
+ * global ones. Ends the process with status 2 for an invalid key. */
 void sort_parse_key(const char* text, sort_key* key, bool* has_options);
+
+/* The traditional form of a key: +F[.C][OPTS], fields and characters
+ * counted from 0, optionally followed by its end -F[.C][OPTS]. Each returns
+ * false, changing nothing, when the text is not of that form. */
+bool sort_parse_old_start(const char* text, sort_key* key, bool* has_options);
+bool sort_parse_old_end(const char* text, sort_key* key, bool* has_options);
 
 /* <0, 0 or >0 as line a sorts before, with or after line b. */
 int sort_compare(const sort_order* order, const kit_line* a, const kit_line* b);

@@ -1,11 +1,11 @@
 /* dirname: strip the last component from file names.
  * Usage: dirname [-z] NAME...
- * Options: -z (end each result with NUL instead of newline). A name
+ * Options: -z/--zero (end each result with NUL instead of newline), also
+ * among the names. A name
  * without a slash gives "."; one whose directory is only slashes gives
  * "/". Slashes inside the result are kept as they are. */
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -26,11 +26,18 @@ static void put_directory(const char* name, char end) {
   putchar(end);
 }
 
+static const kit_long_option long_options[] = {
+    {"zero", KIT_NO_ARGUMENT, 'z'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-z] NAME...");
   char end = '\n';
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "z", long_options);
   int option;
-  while ((option = getopt(argc, argv, "z")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'z':
         end = '\0';
@@ -39,10 +46,10 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  if (optind == argc) {
+  if (options.operand_count == 0) {
     kit_warn("missing operand");
     kit_usage(EXIT_FAILURE);
   }
-  for (int i = optind; i < argc; ++i) put_directory(argv[i], end);
+  for (size_t i = 0; i < options.operand_count; ++i) put_directory(options.operands[i], end);
   return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
 }

@@ -7,7 +7,6 @@
 #include <inttypes.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "primes.h"
 
@@ -36,12 +35,13 @@ static bool factor_text(const char* text) {
 
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[NUMBER]...");
-  int option;
-  while ((option = getopt(argc, argv, "")) != -1) kit_usage(EXIT_FAILURE);
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "", NULL);
+  while (kit_next_option(&options) != -1) kit_usage(EXIT_FAILURE);
   int status = EXIT_SUCCESS;
-  if (optind < argc) {
-    for (int i = optind; i < argc; ++i) {
-      if (!factor_text(argv[i])) status = EXIT_FAILURE;
+  if (options.operand_count > 0) {
+    for (size_t i = 0; i < options.operand_count; ++i) {
+      if (!factor_text(options.operands[i])) status = EXIT_FAILURE;
     }
     return kit_finish(status, EXIT_FAILURE);
   }

@@ -11,6 +11,8 @@ static _Noreturn void list_error(const char* message) {
 
 static bool list_fields;
 
+static void merge_ranges(cut_list* list);
+
 /* Reads a position; an empty text is not one. */
 static bool read_position(const char** at, size_t* value) {
   const char* p = *at;
@@ -64,11 +66,55 @@ void cut_parse_list(const char* text, bool fields, cut_list* list) {
     if (*p == '\0') break;
     ++p;
   }
+  merge_ranges(list);
 }
 
-bool cut_selected(const cut_list* list, size_t n) {
+static int by_low(const void* a, const void* b) {
+  const cut_range* x = a;
+  const cut_range* y = b;
+  return x->low < y->low ? -1 : x->low > y->low ? 1 : 0;
+}
+
+/* Ranges that share a position become one; ranges that only touch stay
+ * apart, since an output delimiter goes between them. */
+static void merge_ranges(cut_list* list) {
+  qsort(list->ranges, list->count, sizeof *list->ranges, by_low);
+  size_t kept = 0;
   for (size_t i = 0; i < list->count; ++i) {
-    if (n >= list->ranges[i].low && n <= list->ranges[i].high) return true;
+    cut_range range = list->ranges[i];
+    if (kept > 0 && range.low <= list->ranges[kept - 1].high) {
+      if (range.high > list->ranges[kept - 1].high) list->ranges[kept - 1].high = range.high;
+    } else {
+      list->ranges[kept++] = range;
+    }
   }
-  return false;
+  list->count = kept;
+}
+
+void cut_complement(cut_list* list) {
+  cut_range* gaps = kit_alloc((list->count + 1) * sizeof *gaps);
+  size_t count = 0;
+  size_t next = 1; /* the first position not yet accounted for; 0 once the end is reached */
+  for (size_t i = 0; i < list->count && next != 0; ++i) {
+    if (list->ranges[i].low > next) {
+      gaps[count].low = next;
+      gaps[count++].high = list->ranges[i].low - 1;
+    }
+    next = list->ranges[i].high == SIZE_MAX ? 0 : list->ranges[i].high + 1;
+  }
+  if (next != 0) {
+    gaps[count].low = next;
+    gaps[count++].high = SIZE_MAX;
+  }
+  free(list->ranges);
+  list->ranges = gaps;
+  list->count = count;
+}
+
+size_t cut_range_of(const cut_list* list, size_t n) {
+  for (size_t i = 0; i < list->count; ++i) {
+    if (n < list->ranges[i].low) break;
+    if (n <= list->ranges[i].high) return i;
+  }
+  return SIZE_MAX;
 }

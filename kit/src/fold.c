@@ -1,12 +1,13 @@
 /* fold: wrap input lines to a width.
  * Options: -w N (width in columns, default 80), -b (count bytes, not
  * columns), -s (break after the last blank before the width when there is
- * one). Columns: a tab moves to the next multiple of 8, a backspace one
- * back, a carriage return to 0; any other byte is one column. A byte that
- * alone is wider than the width starts a line of its own, and the line
- * breaks after it unless the next byte moves back within the width. */
+ * one), -N (the same as -w N), and their long names. Columns: a tab moves
+ * to the next multiple of 8, a backspace one back, a carriage return to 0;
+ * any other byte is one column. A byte that alone is wider than the width
+ * starts a line of its own, and the line breaks after it unless the next
+ * byte moves back within the width. */
 #include <stdlib.h>
-#include <unistd.h>
+#include <string.h>
 
 #include "kit.h"
 
@@ -73,10 +74,42 @@ static void fold_line(const char* text, size_t len, bool newline) {
   kit_buf_free(&segment);
 }
 
+static const kit_long_option long_options[] = {
+    {"bytes", KIT_NO_ARGUMENT, 'b'},
+    {"spaces", KIT_NO_ARGUMENT, 's'},
+    {"width", KIT_REQUIRED_ARGUMENT, 'w'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
+static void parse_width(const char* text) {
+  uintmax_t value;
+  char sign;
+  /* The bound leaves room for a tab stop beyond the width. */
+  if (kit_parse_signed_count(text, &sign, &value) != KIT_NUMBER_OK || sign == '-' || value == 0 ||
+      value > SIZE_MAX - 9) {
+    kit_die(EXIT_FAILURE, "invalid number of columns: '%s'", text);
+  }
+  width = (size_t)value;
+}
+
+/* -N, the traditional -w N: the digit starts the number, the rest of the
+ * word goes on with it. */
+static void parse_digit_width(int digit, const char* rest) {
+  size_t len = rest != NULL ? strlen(rest) : 0;
+  char* text = kit_alloc(len + 2);
+  text[0] = (char)digit;
+  if (len > 0) memcpy(text + 1, rest, len);
+  text[len + 1] = '\0';
+  parse_width(text);
+  free(text);
+}
+
 int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-bs] [-w WIDTH] [FILE]...");
+  kit_init(argc, argv, "[-bs] [-w WIDTH | -WIDTH] [FILE]...");
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "bsw:0::1::2::3::4::5::6::7::8::9::", long_options);
   int option;
-  while ((option = getopt(argc, argv, "bsw:")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'b':
         count_bytes = true;
@@ -84,22 +117,15 @@ int main(int argc, char** argv) {
       case 's':
         at_spaces = true;
         break;
-      case 'w': {
-        uintmax_t value;
-        char sign;
-        /* The bound leaves room for a tab stop beyond the width. */
-        if (kit_parse_signed_count(optarg, &sign, &value) != KIT_NUMBER_OK || sign == '-' || value == 0 ||
-            value > SIZE_MAX - 9) {
-          kit_die(EXIT_FAILURE, "invalid number of columns: '%s'", optarg);
-        }
-        width = (size_t)value;
+      case 'w':
+        parse_width(options.argument);
         break;
-      }
       default:
-        kit_usage(EXIT_FAILURE);
+        if (option < '0' || option > '9') kit_usage(EXIT_FAILURE);
+        parse_digit_width(option, options.argument);
     }
   }
-  char* const* files = kit_operands(argc, argv);
+  char* const* files = kit_operand_files(&options);
   int status = EXIT_SUCCESS;
   kit_buf line = {0};
   for (; *files != NULL; ++files) {

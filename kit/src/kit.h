@@ -15,8 +15,8 @@
 /* The program's name as used in messages; set by kit_init. */
 extern const char* kit_name;
 
-/* Records the program name and the usage text. `--help` as the only
- * argument prints the usage on standard output and exits with status 0. */
+/* Records the program name (from argv[0]) and the usage text, which
+ * --help, kit_print_usage and kit_usage show. */
 void kit_init(int argc, char** argv, const char* usage);
 
 /* "name: message" on standard error. */
@@ -28,12 +28,11 @@ void kit_warn_errno(const char* what);
 /* kit_warn, then exit with `status`. */
 _Noreturn void kit_die(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+/* "usage: name USAGE" and a newline on `stream`. */
+void kit_print_usage(FILE* stream);
+
 /* The usage line on standard error, then exit with `status`. */
 _Noreturn void kit_usage(int status);
-
-/* The operands after the options (getopt's optind), or "-" alone, standard
- * input, when there are none. The list ends with NULL. */
-char* const* kit_operands(int argc, char** argv);
 
 /* Opens an input file for reading; "-" is standard input. Warns and
  * returns NULL when the file cannot be opened. */
@@ -51,6 +50,94 @@ void kit_file_header(const char* path, bool* first);
 /* Flushes standard output. Returns `status`, or `trouble` after a warning
  * when anything written to standard output was lost. */
 int kit_finish(int status, int trouble);
+
+/* --- command-line options (options.c) ---------------------------------- */
+
+/* The version every program reports for --version. */
+#define KIT_VERSION "1.0.0"
+
+/* Whether a long option takes an argument. An optional one is only ever
+ * given as --name=VALUE; a required one also as the next argument. */
+enum kit_argument { KIT_NO_ARGUMENT, KIT_REQUIRED_ARGUMENT, KIT_OPTIONAL_ARGUMENT };
+
+/* Keys of options that have a long name only, above every byte value. */
+#define KIT_LONG_KEY 256
+
+/* One long option. A table of them ends with an entry whose name is NULL.
+ * `key` is what kit_next_option returns for it: the letter of the short
+ * option it spells out, or KIT_LONG_KEY + n for one without a letter. */
+typedef struct {
+  const char* name; /* without the leading "--" */
+  enum kit_argument argument;
+  int key;
+} kit_long_option;
+
+/* The state of one scan of the command line. kit_options_begin sets up
+ * the first five fields; a program may then change `in_order`,
+ * `is_operand` and `failure` before the first kit_next_option, reads the
+ * results, and leaves the rest alone. */
+typedef struct {
+  /* Short options as getopt takes them: a letter, ':' after one that takes
+   * an argument (attached or the next argument), '::' after one whose
+   * argument is optional and only ever attached (-N10). */
+  const char* shorts;
+  /* Long options, or NULL; --help and --version are always there. */
+  const kit_long_option* longs;
+  /* Options only before the first operand, the rest all operands (the
+   * programs whose namesakes read their operands so). By default options
+   * may come anywhere among the operands, and "--" ends them. */
+  bool in_order;
+  /* Tells an argument that starts with '-' but is an operand (a negative
+   * number); NULL when every such argument is an option. */
+  bool (*is_operand)(const char* argument);
+  /* The exit status of a usage error (EXIT_FAILURE unless changed). */
+  int failure;
+
+  /* Results. `argument` is the argument of the option just returned, or
+   * NULL. Once kit_next_option has returned -1, `operands` holds the
+   * operands in order, ending with NULL, `operand_count` how many there
+   * are, and `free_operands` how many of them came before a "--". A
+   * program may reorder or drop operands in place (keeping the NULL). */
+  char* argument;
+  char** operands;
+  size_t operand_count;
+  size_t free_operands;
+
+  /* The scan itself. */
+  int argc;
+  char** argv;
+  int next;            /* the next command-line word to look at */
+  const char* cluster; /* the rest of a word of short options, or NULL */
+  bool ended;          /* no options from here on */
+  bool dashes_seen;    /* "--" ended them */
+} kit_options;
+
+/* Starts a scan of argv[1..argc-1] with the given short and long options
+ * (see kit_options). kit_init must have been called. */
+void kit_options_begin(kit_options* options, int argc, char** argv, const char* shorts, const kit_long_option* longs);
+
+/* The next option: its letter or key, with options->argument set when it
+ * has one; -1 when none are left. --help prints the usage on standard
+ * output and exits with status 0, --version the program's name and
+ * version. An unknown or ambiguous option, a missing argument or one given
+ * to an option that takes none is reported, then the usage is printed on
+ * standard error and the program exits with options->failure. Long options
+ * may be shortened to any prefix that names only one of them. */
+int kit_next_option(kit_options* options);
+
+/* The operands after the scan, or "-" alone, standard input, when there
+ * are none. The list ends with NULL. */
+char* const* kit_operand_files(const kit_options* options);
+
+/* The index of `text` in a NULL-terminated list of words, where `text`
+ * may be any prefix that names only one of them; -1, after a message that
+ * names `option`, when it names none or several. For option arguments
+ * such as --group=METHOD. */
+int kit_match_word(const char* text, const char* const* words, const char* option);
+
+/* Reports "extra operand" and exits with a usage error (options->failure)
+ * when there are more than `most` operands. */
+void kit_check_operands(const kit_options* options, size_t most);
 
 /* --- growable byte buffers and line reading (lines.c) ------------------ */
 
@@ -95,6 +182,41 @@ typedef struct {
 /* Appends a copy of `len` bytes. */
 void kit_lines_add(kit_lines* lines, const char* data, size_t len);
 void kit_lines_free(kit_lines* lines);
+
+/* The last part of an input, kept while the input streams past: the last
+ * bytes or the last lines. Memory stays within about twice what is kept
+ * plus one read, whatever the size of the input. Zero-initialise it, with
+ * `delimiter` set to the line delimiter when lines are counted. */
+typedef struct {
+  int delimiter; /* the end of a line; lines are not tracked when negative */
+  kit_buf text;  /* text.data[start, text.len) is kept */
+  size_t start;
+  uintmax_t base;   /* the input offset of text.data[0] */
+  uintmax_t* ends;  /* input offsets just past each delimiter kept, oldest first (a ring) */
+  size_t first_end; /* the ring's oldest entry */
+  size_t end_count;
+  size_t end_cap;
+} kit_window;
+
+/* Reads the next chunk of the input into the window; false at its end. */
+bool kit_window_read(kit_window* window, FILE* file);
+
+/* Drops the oldest bytes until at most `keep` remain; the dropped bytes go
+ * to `out` unless it is NULL. */
+void kit_window_keep_bytes(kit_window* window, uintmax_t keep, FILE* out);
+
+/* Drops the oldest lines until at most `keep` remain, a last line without
+ * delimiter counting as a line; the dropped lines go to `out` unless it is
+ * NULL. */
+void kit_window_keep_lines(kit_window* window, uintmax_t keep, FILE* out);
+
+/* How many bytes of the input have been dropped so far. */
+uintmax_t kit_window_dropped(const kit_window* window);
+
+/* Writes what is kept to `out`. */
+void kit_window_write(const kit_window* window, FILE* out);
+
+void kit_window_free(kit_window* window);
 
 /* --- numbers (numbers.c) ----------------------------------------------- */
 

@@ -16,10 +16,6 @@ void kit_init(int argc, char** argv, const char* usage) {
     kit_name = slash != NULL ? slash + 1 : argv[0];
   }
   kit_usage_text = usage;
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    printf("usage: %s %s\n", kit_name, kit_usage_text);
-    exit(kit_finish(EXIT_SUCCESS, EXIT_FAILURE));
-  }
 }
 
 static void kit_vwarn(const char* format, va_list args) {
@@ -49,8 +45,10 @@ void kit_die(int status, const char* format, ...) {
   exit(status);
 }
 
+void kit_print_usage(FILE* stream) { fprintf(stream, "usage: %s %s\n", kit_name, kit_usage_text); }
+
 void kit_usage(int status) {
-  fprintf(stderr, "usage: %s %s\n", kit_name, kit_usage_text);
+  kit_print_usage(stderr);
   exit(status);
 }
 
@@ -87,9 +85,4 @@ int kit_finish(int status, int trouble) {
 void kit_file_header(const char* path, bool* first) {
   printf("%s==> %s <==\n", *first ? "" : "\n", strcmp(path, "-") == 0 ? "standard input" : path);
   *first = false;
-}
-
-char* const* kit_operands(int argc, char** argv) {
-  static char* const standard_input[] = {"-", NULL};
-  return optind < argc ? argv + optind : standard_input;
 }

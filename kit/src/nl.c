@@ -1,25 +1,30 @@
 /* nl: number the lines of files.
  * Options: -b STYLE, -h STYLE, -f STYLE (numbering of body, header and
- * footer lines: a all, t non-empty, n none; default -bt -hn -fn), -d CC
+ * footer lines: a all, t non-empty, n none, pREGEX those that match the
+ * basic regular expression; default -bt -hn -fn), -d CC
  * (section delimiter characters, default "\:"), -i N (increment), -n FORMAT
  * (ln left-aligned, rn right-aligned, rz zero-padded), -p (no restart at
  * sections), -s STRING (after the number, default TAB), -v N (first
- * number), -w N (number width, default 6).
+ * number), -w N (number width, default 6), -l N (with style a, only the
+ * last of N empty lines in a row is numbered), and their long names.
  * A line of exactly CCCCCC, CCCC or CC starts a header, body or footer
  * section; it is written as an empty line and restarts the numbering.
  * The files are read as one input; every line is written with a newline. */
 #include <errno.h>
 #include <inttypes.h>
 #include <limits.h>
+#include <regex.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
 enum section { HEADER, BODY, FOOTER };
 
 static char styles[3] = {'n', 't', 'n'};
+static regex_t patterns[3]; /* for style 'p' */
+static uintmax_t blank_join = 1;
+static uintmax_t blank_run; /* empty lines since the last numbered one under -l */
 static char delimiter[3] = "\\:";
 static intmax_t increment = 1;
 static const char* format = "rn";
@@ -39,10 +44,40 @@ static intmax_t parse_signed(const char* text, const char* what) {
   return value;
 }
 
-static char parse_style(const char* text, const char* what) {
-  if ((text[0] == 'a' || text[0] == 't' || text[0] == 'n') && text[1] == '\0') return text[0];
-  if (text[0] == 'p') kit_die(EXIT_FAILURE, "regular-expression numbering (%s 'p') is not supported", what);
-  kit_die(EXIT_FAILURE, "invalid %s numbering style: '%s'", what, text);
+static void parse_style(const char* text, enum section which, const char* what) {
+  if ((text[0] == 'a' || text[0] == 't' || text[0] == 'n') && text[1] == '\0') {
+    styles[which] = text[0];
+    return;
+  }
+  if (text[0] != 'p') kit_die(EXIT_FAILURE, "invalid %s numbering style: '%s'", what, text);
+  if (styles[which] == 'p') regfree(&patterns[which]);
+  int error = regcomp(&patterns[which], text + 1, REG_NOSUB);
+  if (error != 0) {
+    char message[256];
+    regerror(error, &patterns[which], message, sizeof message);
+    kit_die(EXIT_FAILURE, "%s", message);
+  }
+  styles[which] = 'p';
+}
+
+/* Whether a line of the current section gets a number. REG_STARTEND lets
+ * the line hold NUL bytes. */
+static bool numbered(const char* text, size_t len) {
+  switch (styles[section]) {
+    case 'a':
+      if (blank_join > 1 && len == 0 && ++blank_run < blank_join) return false;
+      blank_run = 0;
+      return true;
+    case 't':
+      return len > 0;
+    case 'p': {
+      regmatch_t whole = {0, (regoff_t)len};
+      if ((size_t)whole.rm_eo != len || whole.rm_eo < 0) kit_die(EXIT_FAILURE, "line too long to match");
+      return regexec(&patterns[section], len > 0 ? text : "", 1, &whole, REG_STARTEND) == 0;
+    }
+    default:
+      return false;
+  }
 }
 
 /* The section a line starts, or -1 when it is an ordinary line. */
@@ -62,8 +97,7 @@ static void number_line(const char* text, size_t len) {
     putchar('\n');
     return;
   }
-  char style = styles[section];
-  if (style == 'a' || (style == 't' && len > 0)) {
+  if (numbered(text, len)) {
     if (strcmp(format, "ln") == 0) {
       printf("%-*jd", width, number);
     } else if (strcmp(format, "rz") == 0) {
@@ -80,49 +114,66 @@ static void number_line(const char* text, size_t len) {
   putchar('\n');
 }
 
+static const kit_long_option long_options[] = {
+    {"body-numbering", KIT_REQUIRED_ARGUMENT, 'b'},   {"header-numbering", KIT_REQUIRED_ARGUMENT, 'h'},
+    {"footer-numbering", KIT_REQUIRED_ARGUMENT, 'f'}, {"section-delimiter", KIT_REQUIRED_ARGUMENT, 'd'},
+    {"line-increment", KIT_REQUIRED_ARGUMENT, 'i'},   {"join-blank-lines", KIT_REQUIRED_ARGUMENT, 'l'},
+    {"number-format", KIT_REQUIRED_ARGUMENT, 'n'},    {"no-renumber", KIT_NO_ARGUMENT, 'p'},
+    {"number-separator", KIT_REQUIRED_ARGUMENT, 's'}, {"starting-line-number", KIT_REQUIRED_ARGUMENT, 'v'},
+    {"number-width", KIT_REQUIRED_ARGUMENT, 'w'},     {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv,
-           "[-b STYLE] [-h STYLE] [-f STYLE] [-d CC] [-i N] [-n FORMAT] [-p] [-s STRING] [-v N] [-w N] "
+           "[-b STYLE] [-h STYLE] [-f STYLE] [-d CC] [-i N] [-l N] [-n FORMAT] [-p] [-s STRING] [-v N] [-w N] "
            "[FILE]...");
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "b:h:f:d:i:l:n:ps:v:w:", long_options);
   int option;
-  while ((option = getopt(argc, argv, "b:h:f:d:i:n:ps:v:w:")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
+    const char* arg = options.argument;
     switch (option) {
       case 'b':
-        styles[BODY] = parse_style(optarg, "body");
+        parse_style(arg, BODY, "body");
         break;
       case 'h':
-        styles[HEADER] = parse_style(optarg, "header");
+        parse_style(arg, HEADER, "header");
         break;
       case 'f':
-        styles[FOOTER] = parse_style(optarg, "footer");
+        parse_style(arg, FOOTER, "footer");
         break;
+      case 'l': {
+        intmax_t value = parse_signed(arg, "line number of blank lines");
+        if (value < 1) kit_die(EXIT_FAILURE, "invalid line number of blank lines: '%s'", arg);
+        blank_join = (uintmax_t)value;
+        break;
+      }
       case 'd':
-        if (optarg[0] == '\0' || strlen(optarg) > 2)
-          kit_die(EXIT_FAILURE, "the delimiter must be one or two characters");
-        delimiter[0] = optarg[0];
-        if (optarg[1] != '\0') delimiter[1] = optarg[1];
+        if (arg[0] == '\0' || strlen(arg) > 2) kit_die(EXIT_FAILURE, "the delimiter must be one or two characters");
+        delimiter[0] = arg[0];
+        if (arg[1] != '\0') delimiter[1] = arg[1];
         break;
       case 'i':
-        increment = parse_signed(optarg, "line number increment");
+        increment = parse_signed(arg, "line number increment");
         break;
       case 'n':
-        if (strcmp(optarg, "ln") != 0 && strcmp(optarg, "rn") != 0 && strcmp(optarg, "rz") != 0) {
-          kit_die(EXIT_FAILURE, "invalid line numbering format: '%s'", optarg);
+        if (strcmp(arg, "ln") != 0 && strcmp(arg, "rn") != 0 && strcmp(arg, "rz") != 0) {
+          kit_die(EXIT_FAILURE, "invalid line numbering format: '%s'", arg);
         }
-        format = optarg;
+        format = arg;
         break;
       case 'p':
         restart = false;
         break;
       case 's':
-        separator = optarg;
+        separator = arg;
         break;
       case 'v':
-        first_number = parse_signed(optarg, "starting line number");
+        first_number = parse_signed(arg, "starting line number");
         break;
       case 'w': {
-        intmax_t value = parse_signed(optarg, "line number field width");
-        if (value < 1 || value > INT_MAX / 2) kit_die(EXIT_FAILURE, "invalid line number field width: '%s'", optarg);
+        intmax_t value = parse_signed(arg, "line number field width");
+        if (value < 1 || value > INT_MAX / 2) kit_die(EXIT_FAILURE, "invalid line number field width: '%s'", arg);
         width = (int)value;
         break;
       }
@@ -131,7 +182,7 @@ int main(int argc, char** argv) {
     }
   }
   number = first_number;
-  char* const* files = kit_operands(argc, argv);
+  char* const* files = kit_operand_files(&options);
   int status = EXIT_SUCCESS;
   kit_buf line = {0};
   for (; *files != NULL; ++files) {

@@ -1,17 +1,19 @@
 /* paste: join corresponding lines of files.
  * Options: -d LIST (delimiters used in turn, starting again on each output
  * line; escapes \n \t \\ and \0 for none; default TAB), -s (join the lines
- * of each file into one line instead). "-" is standard input, and several
- * "-" take its lines in turn. Every output line ends with a newline. */
+ * of each file into one line instead), -z (lines end with NUL), and their
+ * long names. "-" is standard input, and several
+ * "-" take its lines in turn. Every output line ends with the line
+ * delimiter. */
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
 /* The delimiters; a NUL entry stands for "no delimiter". */
 static char* delimiters = "\t";
 static size_t delimiter_count = 1;
+static char line_end = '\n';
 
 static void parse_delimiters(const char* text) {
   size_t len = strlen(text);
@@ -48,7 +50,7 @@ static void put_delimiter(kit_buf* out, size_t index) {
   if (c != '\0') kit_buf_push(out, c);
 }
 
-static int paste_serial(char** files, int count) {
+static int paste_serial(char* const* files, int count) {
   int status = EXIT_SUCCESS;
   kit_buf line = {0};
   for (int i = 0; i < count; ++i) {
@@ -57,13 +59,15 @@ static int paste_serial(char** files, int count) {
       status = EXIT_FAILURE;
       continue;
     }
+    /* Written line by line: the joined line may be as long as the file. */
     kit_buf out = {0};
-    for (size_t n = 0; kit_read_line(in, &line, '\n'); ++n) {
+    for (size_t n = 0; kit_read_line(in, &line, (unsigned char)line_end); ++n) {
+      out.len = 0;
       if (n > 0) put_delimiter(&out, n - 1);
-      kit_buf_append(&out, line.data, line.len - (line.data[line.len - 1] == '\n'));
+      kit_buf_append(&out, line.data, line.len - (line.data[line.len - 1] == line_end));
+      fwrite(out.data, 1, out.len, stdout);
     }
-    kit_buf_push(&out, '\n');
-    fwrite(out.data, 1, out.len, stdout);
+    putchar(line_end);
     kit_buf_free(&out);
     if (!kit_close(in, files[i])) status = EXIT_FAILURE;
   }
@@ -71,7 +75,7 @@ static int paste_serial(char** files, int count) {
   return status;
 }
 
-static int paste_parallel(char** files, int count) {
+static int paste_parallel(char* const* files, int count) {
   FILE** inputs = kit_alloc((size_t)count * sizeof *inputs);
   bool* ended = kit_alloc((size_t)count * sizeof *ended);
   for (int i = 0; i < count; ++i) {
@@ -84,8 +88,8 @@ static int paste_parallel(char** files, int count) {
     bool any = false;
     out.len = 0;
     for (int i = 0; i < count; ++i) {
-      if (!ended[i] && kit_read_line(inputs[i], &line, '\n')) {
-        kit_buf_append(&out, line.data, line.len - (line.data[line.len - 1] == '\n'));
+      if (!ended[i] && kit_read_line(inputs[i], &line, (unsigned char)line_end)) {
+        kit_buf_append(&out, line.data, line.len - (line.data[line.len - 1] == line_end));
         any = true;
       } else {
         ended[i] = true;
@@ -93,7 +97,7 @@ static int paste_parallel(char** files, int count) {
       if (i + 1 < count) put_delimiter(&out, (size_t)i);
     }
     if (!any) break;
-    kit_buf_push(&out, '\n');
+    kit_buf_push(&out, line_end);
     fwrite(out.data, 1, out.len, stdout);
   }
   int status = EXIT_SUCCESS;
@@ -109,25 +113,36 @@ static int paste_parallel(char** files, int count) {
   return status;
 }
 
+static const kit_long_option long_options[] = {
+    {"delimiters", KIT_REQUIRED_ARGUMENT, 'd'},
+    {"serial", KIT_NO_ARGUMENT, 's'},
+    {"zero-terminated", KIT_NO_ARGUMENT, 'z'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-s] [-d LIST] [FILE]...");
+  kit_init(argc, argv, "[-sz] [-d LIST] [FILE]...");
   bool serial = false;
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "d:sz", long_options);
   int option;
-  while ((option = getopt(argc, argv, "d:s")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'd':
-        parse_delimiters(optarg);
+        parse_delimiters(options.argument);
         break;
       case 's':
         serial = true;
+        break;
+      case 'z':
+        line_end = '\0';
         break;
       default:
         kit_usage(EXIT_FAILURE);
     }
   }
-  static char* standard_input[] = {"-", NULL};
-  char** files = optind < argc ? argv + optind : standard_input;
-  int count = optind < argc ? argc - optind : 1;
+  char* const* files = kit_operand_files(&options);
+  int count = options.operand_count > 0 ? (int)options.operand_count : 1;
   int status = serial ? paste_serial(files, count) : paste_parallel(files, count);
   return kit_finish(status, EXIT_FAILURE);
 }

@@ -1,13 +1,14 @@
 /* rev: write each line with its characters in reverse order.
- * No options. Characters are those of the locale (LC_CTYPE): in the C
- * locale only bytes below 128 are characters, and a line holding anything
- * else is an error that ends the reading of that file. Every operand is a
+ * Options: -h (--help), -V (--version). Characters are those of the locale
+ * (LC_CTYPE): in the C locale only bytes below 128 are characters, and a
+ * line holding anything else is an error that ends the reading of that
+ * file. A NUL byte is a character like any other, so a line holding one is
+ * reversed whole and nothing after the NUL is lost. Every operand is a
  * file name; "-" is not standard input. */
 #include <errno.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 #include <wchar.h>
 
 #include "kit.h"
@@ -67,22 +68,33 @@ static bool reverse_file(FILE* in, const char* name) {
 int main(int argc, char** argv) {
   setlocale(LC_ALL, "");
   kit_init(argc, argv, "[FILE]...");
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "hV", NULL);
   int option;
-  while ((option = getopt(argc, argv, "")) != -1) kit_usage(EXIT_FAILURE);
+  while ((option = kit_next_option(&options)) != -1) {
+    /* The namesake's short spellings of --help and --version. */
+    if (option == 'h') {
+      kit_print_usage(stdout);
+    } else {
+      printf("%s (kiln kit) %s\n", kit_name, KIT_VERSION);
+    }
+    return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
+  }
   int status = EXIT_SUCCESS;
-  if (optind == argc) {
+  if (options.operand_count == 0) {
     if (!reverse_file(stdin, "stdin") || !kit_close(stdin, "-")) status = EXIT_FAILURE;
     return kit_finish(status, EXIT_FAILURE);
   }
-  for (int i = optind; i < argc; ++i) {
-    FILE* in = fopen(argv[i], "r");
+  for (size_t i = 0; i < options.operand_count; ++i) {
+    const char* name = options.operands[i];
+    FILE* in = fopen(name, "r");
     if (in == NULL) {
-      kit_warn_errno(argv[i]);
+      kit_warn_errno(name);
       status = EXIT_FAILURE;
       continue;
     }
-    if (!reverse_file(in, argv[i])) status = EXIT_FAILURE;
-    if (!kit_close(in, argv[i])) status = EXIT_FAILURE;
+    if (!reverse_file(in, name)) status = EXIT_FAILURE;
+    if (!kit_close(in, name)) status = EXIT_FAILURE;
   }
   return kit_finish(status, EXIT_FAILURE);
 }

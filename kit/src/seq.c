@@ -1,19 +1,20 @@
 /* seq: print a sequence of numbers.
  * Usage: seq [-w] [-s STRING] [-f FORMAT] [FIRST [INCREMENT]] LAST
- * Options: -s STRING (between numbers, default newline), -w (pad with
- * zeros to equal width), -f FORMAT (one printf conversion of a, e, f or g,
- * with flags, width and precision; %% for a percent sign). Numbers may be
- * decimal with fraction and exponent, hexadecimal, or inf. Without -f, the
- * numbers have as many decimals as FIRST and INCREMENT have. When FIRST,
- * INCREMENT and LAST are all plain unsigned integers (and neither -f nor -w
- * is given), the sequence is computed exactly, however large. Operands may
- * be negative: an argument that looks like a negative number ends the
- * options. */
+ * Options: -s/--separator STRING (between numbers, default newline),
+ * -w/--equal-width (pad with zeros to equal width), -f/--format FORMAT (one
+ * printf conversion of a, e, f or g, with flags, width and precision; %% for
+ * a percent sign). Numbers may be decimal with fraction and exponent,
+ * hexadecimal, or inf. Without -f, the numbers have as many decimals as
+ * FIRST and INCREMENT have; when an operand is a hexadecimal fraction, whose
+ * decimals cannot be counted from its text, they are shown in the shortest
+ * form (%g), without -w padding. When FIRST, INCREMENT and LAST are all
+ * plain unsigned integers (and neither -f nor -w is given), the sequence is
+ * computed exactly, however large. Options come before the operands, and an
+ * argument that looks like a negative number is the first operand. */
 #include <ctype.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -117,6 +118,15 @@ static char* check_format(const char* format) {
   return result;
 }
 
+/* A hexadecimal operand with a point or a binary exponent: its value has
+ * decimals that its text does not show. */
+static bool is_hex_fraction(const char* text) {
+  while (isspace((unsigned char)*text)) ++text;
+  if (*text == '+' || *text == '-') ++text;
+  if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+  return strpbrk(text + 2, ".pP") != NULL;
+}
+
 static bool all_digits(const char* text) { return *text != '\0' && strspn(text, "0123456789") == strlen(text); }
 
 /* a += b for unsigned decimal strings without leading zeros. */
@@ -168,32 +178,105 @@ static void exact_sequence(const char* first, const char* step, const char* last
   kit_buf_free(&value);
 }
 
-/* The user's format was checked to hold one conversion of a long double. */
+/* How the values are printed: `format` with its text around the one
+ * conversion, and `conversion` alone, to read a printed value back. */
+typedef struct {
+  char* format;
+  char* conversion;
+} output_form;
+
+/* The conversion of a format checked by check_format (the long double form). */
+static char* conversion_of(const char* format) {
+  const char* start = format;
+  while ((start = strchr(start, '%')) != NULL && start[1] == '%') start += 2;
+  size_t len = strcspn(start, "aAeEfFgG") + 1;
+  char* conversion = kit_alloc(len + 1);
+  memcpy(conversion, start, len);
+  conversion[len] = '\0';
+  return conversion;
+}
+
+/* The formats are built here or checked to hold one conversion of a long
+ * double. */
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-static void print_value(const char* format, int width, int precision, long double value) {
-  if (user_format != NULL) {
-    printf(format, value);
+
+/* "%Lg", "%0W.PLf" or "%.PLf". */
+static char* default_format(bool hex_fraction, int width, int precision) {
+  char* format = kit_alloc(64);
+  if (hex_fraction) {
+    snprintf(format, 64, "%%Lg");
   } else if (equal_width) {
-    printf("%0*.*Lf", width, precision, value);
+    snprintf(format, 64, "%%0%d.%dLf", width, precision);
   } else {
-    printf("%.*Lf", precision, value);
+    snprintf(format, 64, "%%.%dLf", precision);
   }
+  return format;
+}
+
+static output_form make_output_form(bool hex_fraction, int width, int precision) {
+  output_form form;
+  form.format = user_format != NULL ? check_format(user_format) : default_format(hex_fraction, width, precision);
+  form.conversion = conversion_of(form.format);
+  return form;
+}
+
+/* The value as printed and read back: what a reader of the output sees. */
+static long double as_printed(const output_form* form, long double value) {
+  int len = snprintf(NULL, 0, form->conversion, value);
+  char* text = kit_alloc((size_t)len + 1);
+  snprintf(text, (size_t)len + 1, form->conversion, value);
+  long double shown = strtold(text, NULL);
+  free(text);
+  return shown;
+}
+
+/* FIRST + i * INCREMENT is computed with rounding errors, so the value that
+ * should be LAST may land just past it (0 0.1 0.9 gives 0.9000...0002). Past
+ * LAST, a value is still printed when it reads back as exactly LAST and the
+ * value before it did not already. */
+static void float_sequence(const output_form* form, long double first, long double step, long double last) {
+  const char* between = "";
+  bool any = false;
+  long double previous = first;
+  for (uintmax_t i = 0;; ++i) {
+    long double value = i == 0 ? first : first + (long double)i * step;
+    bool past = step > 0 ? value > last : value < last;
+    if (past && (as_printed(form, value) != last || (i > 0 && as_printed(form, previous) == last))) break;
+    fputs(between, stdout);
+    printf(form->format, value);
+    between = separator;
+    any = true;
+    if (past) break;
+    previous = value;
+  }
+  if (any) putchar('\n');
 }
 
 static bool looks_negative(const char* arg) {
   return arg[0] == '-' && (isdigit((unsigned char)arg[1]) || arg[1] == '.');
 }
 
+static const kit_long_option long_options[] = {
+    {"format", KIT_REQUIRED_ARGUMENT, 'f'},
+    {"separator", KIT_REQUIRED_ARGUMENT, 's'},
+    {"equal-width", KIT_NO_ARGUMENT, 'w'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-w] [-s STRING] [-f FORMAT] [FIRST [INCREMENT]] LAST");
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "f:s:w", long_options);
+  options.in_order = true;
+  options.is_operand = looks_negative;
   int option;
-  while (optind < argc && !looks_negative(argv[optind]) && (option = getopt(argc, argv, "+f:s:w")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'f':
-        user_format = optarg;
+        user_format = options.argument;
         break;
       case 's':
-        separator = optarg;
+        separator = options.argument;
         break;
       case 'w':
         equal_width = true;
@@ -202,18 +285,16 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  int operands = argc - optind;
+  size_t operands = options.operand_count;
+  char** operand = options.operands;
   if (operands == 0) {
     kit_warn("missing operand");
     kit_usage(EXIT_FAILURE);
   }
-  if (operands > 3) {
-    kit_warn("extra operand '%s'", argv[optind + 3]);
-    kit_usage(EXIT_FAILURE);
-  }
-  const char* first_text = operands >= 2 ? argv[optind] : "1";
-  const char* step_text = operands == 3 ? argv[optind + 1] : "1";
-  const char* last_text = argv[argc - 1];
+  kit_check_operands(&options, 3);
+  const char* first_text = operands >= 2 ? operand[0] : "1";
+  const char* step_text = operands == 3 ? operand[1] : "1";
+  const char* last_text = operand[operands - 1];
   long double first = parse_operand(first_text);
   long double step = parse_operand(step_text);
   long double last = parse_operand(last_text);
@@ -225,8 +306,7 @@ int main(int argc, char** argv) {
     kit_warn("format string may not be specified when printing equal width strings");
     kit_usage(EXIT_FAILURE);
   }
-  char* format = user_format != NULL ? check_format(user_format) : NULL;
-  if (format == NULL && !equal_width && all_digits(first_text) && all_digits(step_text) && all_digits(last_text)) {
+  if (user_format == NULL && !equal_width && all_digits(first_text) && all_digits(step_text) && all_digits(last_text)) {
     exact_sequence(first_text, step_text, last_text);
     return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
   }
@@ -235,18 +315,10 @@ int main(int argc, char** argv) {
   if (precision_of(step_text) > precision) precision = precision_of(step_text);
   int width = width_of(first_text, first, precision);
   if (width_of(last_text, last, precision) > width) width = width_of(last_text, last, precision);
-
-  const char* between = "";
-  bool any = false;
-  for (uintmax_t i = 0;; ++i) {
-    long double value = i == 0 ? first : first + (long double)i * step;
-    if (step > 0 ? value > last : value < last) break;
-    fputs(between, stdout);
-    print_value(format, width, precision, value);
-    between = separator;
-    any = true;
-  }
-  if (any) putchar('\n');
-  free(format);
+  bool hex_fraction = is_hex_fraction(first_text) || is_hex_fraction(step_text) || is_hex_fraction(last_text);
+  output_form form = make_output_form(hex_fraction, width, precision);
+  float_sequence(&form, first, step, last);
+  free(form.format);
+  free(form.conversion);
   return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
 }

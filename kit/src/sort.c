@@ -1,22 +1,31 @@
 /* sort: sort lines of text files.
- * Options: -b (ignore leading blanks), -c (only check that the input is
- * sorted), -f (fold lower case to upper case), -k POS1[,POS2] (a key: field
- * F[.C] with options from b f n r), -n (numeric: [blanks][-]digits[.digits],
- * anything else is 0), -o FILE (write to FILE, which may be an input),
- * -r (reverse), -s (stable: no last-resort comparison of whole lines),
- * -t CHAR (fields are separated by CHAR instead of blank runs), -u (one
- * line of each run of equal lines). Lines that are equal by every key are
+ * Orderings, for the whole line or as key options: -b (ignore leading
+ * blanks), -d (only blanks and letters and digits count), -f (fold lower
+ * case to upper case), -i (only printable bytes count), -n (numeric:
+ * [blanks][-]digits[.digits], anything else is 0), -g (floating point, as
+ * strtold reads it; text that is not a number first, then NaN), -h (-n with
+ * a K M G T P E Z Y suffix), -M (month names JAN..DEC, anything else first),
+ * -V (version numbers), -r (reverse).
+ * Keys: -k POS1[,POS2] with POS F[.C][OPTS], or the traditional +POS1
+ * [-POS2] counted from 0; -t CHAR separates fields instead of blank runs.
+ * Modes: -c (check that the input is sorted, reporting the first disorder),
+ * -C (the same, silently), -m (merge files that are already sorted).
+ * Output: -o FILE (which may be an input), -u (one line of each run of
+ * equal lines), -s (stable: no last-resort comparison of whole lines),
+ * -z (lines end with NUL). -S SIZE and -T DIR are accepted and ignored:
+ * everything is sorted in memory. Lines that are equal by every key are
  * ordered by their bytes unless -s or -u is given. Status 2 on trouble,
- * 1 when -c finds disorder. */
+ * 1 when -c or -C finds disorder. */
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "compare.h"
 
 enum { TROUBLE = 2 };
 
 static sort_order order;
+static char line_end = '\n';
 
 /* A stable merge sort of line pointers. */
 static void merge_sort(const kit_line** items, const kit_line** scratch, size_t count) {
@@ -31,126 +40,404 @@ static void merge_sort(const kit_line** items, const kit_line** scratch, size_t 
   memcpy(items, scratch, count * sizeof *items);
 }
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-bcfnrsu] [-k POS1[,POS2]]... [-t CHAR] [-o FILE] [FILE]...");
-  sort_key global = {.start_field = 1};
-  bool check = false, unique = false, stable = false;
-  const char* output_name = NULL;
-  sort_key* keys = NULL;
-  bool* key_has_options = NULL;
-  size_t key_count = 0;
-  order.separator = -1;
-  int option;
-  while ((option = getopt(argc, argv, "bcfk:no:rst:u")) != -1) {
-    switch (option) {
-      case 'b':
-        global.skip_start_blanks = global.skip_end_blanks = true;
-        break;
-      case 'c':
-        check = true;
-        break;
-      case 'f':
-        global.fold = true;
-        break;
-      case 'n':
-        global.numeric = true;
-        break;
-      case 'r':
-        global.reverse = true;
-        break;
-      case 's':
-        stable = true;
-        break;
-      case 'u':
-        unique = true;
-        break;
-      case 'o':
-        output_name = optarg;
-        break;
-      case 't':
-        if (strlen(optarg) != 1) kit_die(TROUBLE, "the field separator must be a single character: '%s'", optarg);
-        order.separator = (unsigned char)optarg[0];
-        break;
-      case 'k':
-        keys = kit_realloc(keys, (key_count + 1) * sizeof *keys);
-        key_has_options = kit_realloc(key_has_options, (key_count + 1) * sizeof *key_has_options);
-        sort_parse_key(optarg, &keys[key_count], &key_has_options[key_count]);
-        ++key_count;
-        break;
-      default:
-        kit_usage(TROUBLE);
+/* --- the command line ------------------------------------------------------ */
+
+enum {
+  OPTION_CHECK = KIT_LONG_KEY,
+  OPTION_SORT,
+};
+
+static const kit_long_option long_options[] = {
+    {"ignore-leading-blanks", KIT_NO_ARGUMENT, 'b'},
+    {"check", KIT_OPTIONAL_ARGUMENT, OPTION_CHECK},
+    {"dictionary-order", KIT_NO_ARGUMENT, 'd'},
+    {"ignore-case", KIT_NO_ARGUMENT, 'f'},
+    {"general-numeric-sort", KIT_NO_ARGUMENT, 'g'},
+    {"human-numeric-sort", KIT_NO_ARGUMENT, 'h'},
+    {"ignore-nonprinting", KIT_NO_ARGUMENT, 'i'},
+    {"key", KIT_REQUIRED_ARGUMENT, 'k'},
+    {"merge", KIT_NO_ARGUMENT, 'm'},
+    {"month-sort", KIT_NO_ARGUMENT, 'M'},
+    {"numeric-sort", KIT_NO_ARGUMENT, 'n'},
+    {"output", KIT_REQUIRED_ARGUMENT, 'o'},
+    {"reverse", KIT_NO_ARGUMENT, 'r'},
+    {"sort", KIT_REQUIRED_ARGUMENT, OPTION_SORT},
+    {"stable", KIT_NO_ARGUMENT, 's'},
+    {"buffer-size", KIT_REQUIRED_ARGUMENT, 'S'},
+    {"field-separator", KIT_REQUIRED_ARGUMENT, 't'},
+    {"temporary-directory", KIT_REQUIRED_ARGUMENT, 'T'},
+    {"unique", KIT_NO_ARGUMENT, 'u'},
+    {"version-sort", KIT_NO_ARGUMENT, 'V'},
+    {"zero-terminated", KIT_NO_ARGUMENT, 'z'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
+/* What the command line asks for, besides the ordering. */
+typedef struct {
+  char check_letter; /* 'c' or 'C' once a check was asked for, else 0 */
+  bool merge, unique, stable;
+  const char* output_name;
+} request;
+
+/* A key with the place on the command line where it was given, since -k
+ * keys and traditional ones are used in that order. */
+typedef struct {
+  sort_key key;
+  bool has_options;
+  int position;
+} placed_key;
+
+typedef struct {
+  placed_key* items;
+  size_t count;
+} key_list;
+
+static void add_key(key_list* keys, const sort_key* key, bool has_options, int position) {
+  keys->items = kit_realloc(keys->items, (keys->count + 1) * sizeof *keys->items);
+  size_t at = keys->count++;
+  while (at > 0 && keys->items[at - 1].position > position) {
+    keys->items[at] = keys->items[at - 1];
+    --at;
+  }
+  keys->items[at].key = *key;
+  keys->items[at].has_options = has_options;
+  keys->items[at].position = position;
+}
+
+static void set_check(request* wanted, char letter) {
+  if (wanted->check_letter != 0 && wanted->check_letter != letter) {
+    kit_die(TROUBLE, "options '-cC' are incompatible");
+  }
+  wanted->check_letter = letter;
+}
+
+static void set_check_argument(request* wanted, const char* argument) {
+  if (argument == NULL || strcmp(argument, "diagnose-first") == 0) {
+    set_check(wanted, 'c');
+  } else if (strcmp(argument, "quiet") == 0 || strcmp(argument, "silent") == 0) {
+    set_check(wanted, 'C');
+  } else {
+    kit_warn("invalid argument '%s' for '--check'", argument);
+    kit_usage(EXIT_FAILURE); /* the namesake's status for a bad option argument */
+  }
+}
+
+static void set_sort_argument(sort_key* global, const char* argument) {
+  static const struct {
+    const char* name;
+    char letter;
+  } words[] = {{"general-numeric", 'g'}, {"human-numeric", 'h'}, {"month", 'M'}, {"numeric", 'n'}, {"version", 'V'}};
+  for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) {
+    if (strcmp(argument, words[i].name) == 0) {
+      sort_key_option(global, words[i].letter, false);
+      return;
     }
   }
-  /* Keys without options of their own take the global ones; without -k the
-   * whole line is the one key. -r then reverses the whole order. */
-  for (size_t i = 0; i < key_count; ++i) {
-    if (key_has_options[i]) continue;
-    keys[i].skip_start_blanks = global.skip_start_blanks;
-    keys[i].skip_end_blanks = global.skip_end_blanks;
-    keys[i].fold = global.fold;
-    keys[i].numeric = global.numeric;
-    keys[i].reverse = global.reverse;
-  }
-  if (key_count == 0) {
-    keys = kit_alloc(sizeof *keys);
-    keys[0] = global;
-    key_count = 1;
-  }
-  order.keys = keys;
-  order.key_count = key_count;
-  order.last_resort = !stable && !unique;
-  order.reverse = global.reverse;
+  kit_warn("invalid argument '%s' for '--sort'", argument);
+  kit_usage(EXIT_FAILURE); /* the namesake's status for a bad option argument */
+}
 
-  char* const* files = kit_operands(argc, argv);
-  kit_lines lines = {0};
-  kit_buf line = {0};
-  int status = EXIT_SUCCESS;
-  if (check && argc - optind > 1) {
-    kit_warn("extra operand '%s' not allowed with -c", argv[optind + 1]);
-    kit_usage(TROUBLE);
+static void set_output(request* wanted, const char* name) {
+  if (wanted->output_name != NULL && strcmp(wanted->output_name, name) != 0) {
+    kit_die(TROUBLE, "multiple output files specified");
   }
-  for (; *files != NULL; ++files) {
-    FILE* in = kit_open(*files);
-    if (in == NULL) return TROUBLE; /* nothing is written from part of the input */
-    while (kit_read_line(in, &line, '\n'))
-      kit_lines_add(&lines, line.data, line.len - (line.data[line.len - 1] == '\n'));
-    if (!kit_close(in, *files)) return TROUBLE;
+  wanted->output_name = name;
+}
+
+static void set_separator(const char* text) {
+  int separator;
+  if (strcmp(text, "\\0") == 0) {
+    separator = '\0';
+  } else if (text[0] == '\0') {
+    kit_die(TROUBLE, "empty tab");
+  } else if (text[1] != '\0') {
+    kit_die(TROUBLE, "multi-character tab '%s'", text);
+  } else {
+    separator = (unsigned char)text[0];
+  }
+  if (order.separator >= 0 && order.separator != separator) kit_die(TROUBLE, "incompatible tabs");
+  order.separator = separator;
+}
+
+/* -S SIZE: digits and one suffix of b % K M G T P E (kibibytes without
+ * one). Only checked: the kit sorts in memory. */
+static void check_buffer_size(const char* text) {
+  const char* p = text;
+  while (isspace((unsigned char)*p)) ++p;
+  uintmax_t value = 0;
+  bool too_large = false;
+  const char* digits = p;
+  for (; isdigit((unsigned char)*p); ++p) {
+    unsigned digit = (unsigned)(*p - '0');
+    if (value > (UINTMAX_MAX - digit) / 10) too_large = true;
+    value = value * 10 + digit;
+  }
+  if (p == digits) kit_die(TROUBLE, "invalid -S argument '%s'", text);
+  static const char suffixes[] = "bKMGTPEZY";
+  int power = 1;
+  if (*p != '\0') {
+    const char* found = strchr(suffixes, *p == 'k' || *p == 'm' || *p == 'g' || *p == 't' ? toupper(*p) : *p);
+    if (*p == '%') {
+      power = 0;
+    } else if (found == NULL) {
+      kit_die(TROUBLE, "invalid suffix in -S argument '%s'", text);
+    } else {
+      power = (int)(found - suffixes);
+    }
+    if (p[1] != '\0') kit_die(TROUBLE, "invalid suffix in -S argument '%s'", text);
+  }
+  for (int i = 0; i < power; ++i) {
+    if (value > UINTMAX_MAX / 1024) too_large = true;
+    value *= 1024;
+  }
+  if (too_large) kit_die(TROUBLE, "-S argument '%s' too large", text);
+}
+
+/* The scan of the command line, for is_old_key_end. */
+static kit_options scan;
+
+static int argv_index(const char* word) {
+  for (int i = 0; i < scan.argc; ++i) {
+    if (scan.argv[i] == word) return i;
+  }
+  return scan.argc;
+}
+
+/* The traditional end -POS2 is an operand like +POS1 right before it, not
+ * a cluster of options. */
+static bool is_old_key_end(const char* word) {
+  if (scan.dashes_seen || scan.operand_count == 0 || scan.next < 2) return false;
+  const char* before = scan.argv[scan.next - 2];
+  if (scan.operands[scan.operand_count - 1] != before) return false;
+  sort_key key;
+  bool named;
+  return sort_parse_old_start(before, &key, &named) && sort_parse_old_end(word, &key, &named);
+}
+
+/* Takes the traditional keys out of the operands, leaving the files. */
+static void take_old_keys(key_list* keys) {
+  size_t files = 0;
+  for (size_t i = 0; i < scan.operand_count; ++i) {
+    char* word = scan.operands[i];
+    sort_key key;
+    bool named = false;
+    if (i < scan.free_operands && sort_parse_old_start(word, &key, &named)) {
+      if (i + 1 < scan.free_operands && scan.operands[i + 1][0] == '-' &&
+          sort_parse_old_end(scan.operands[i + 1], &key, &named)) {
+        ++i;
+      }
+      sort_check_key(&key);
+      add_key(keys, &key, named, argv_index(word));
+      continue;
+    }
+    scan.operands[files++] = word;
+  }
+  scan.operands[files] = NULL;
+  scan.operand_count = files;
+}
+
+static void apply_option(int option, sort_key* global, key_list* keys, request* wanted) {
+  switch (option) {
+    case 'c':
+    case 'C':
+      set_check(wanted, (char)option);
+      break;
+    case OPTION_CHECK:
+      set_check_argument(wanted, scan.argument);
+      break;
+    case 'b':
+      global->skip_start_blanks = global->skip_end_blanks = true;
+      break;
+    case OPTION_SORT:
+      set_sort_argument(global, scan.argument);
+      break;
+    case 'k': {
+      sort_key key;
+      bool named;
+      sort_parse_key(scan.argument, &key, &named);
+      add_key(keys, &key, named, scan.next - 1);
+      break;
+    }
+    case 'm':
+      wanted->merge = true;
+      break;
+    case 'o':
+      set_output(wanted, scan.argument);
+      break;
+    case 's':
+      wanted->stable = true;
+      break;
+    case 'S':
+      check_buffer_size(scan.argument);
+      break;
+    case 't':
+      set_separator(scan.argument);
+      break;
+    case 'T':
+      break;
+    case 'u':
+      wanted->unique = true;
+      break;
+    case 'z':
+      line_end = '\0';
+      break;
+    default:
+      if (option > 0 && option < 256 && sort_key_option(global, (char)option, false)) break;
+      kit_usage(TROUBLE);
+  }
+}
+
+/* Keys without options of their own take the global ones; without keys the
+ * whole line is the one key. -r then reverses the whole order. */
+static void set_up_order(const sort_key* global, const key_list* keys, const request* wanted) {
+  sort_check_key(global);
+  size_t count = keys->count > 0 ? keys->count : 1;
+  sort_key* chosen = kit_alloc(count * sizeof *chosen);
+  for (size_t i = 0; i < keys->count; ++i) {
+    chosen[i] = keys->items[i].key;
+    if (keys->items[i].has_options) continue;
+    chosen[i].skip_start_blanks = global->skip_start_blanks;
+    chosen[i].skip_end_blanks = global->skip_end_blanks;
+    chosen[i].fold = global->fold;
+    chosen[i].dictionary = global->dictionary;
+    chosen[i].printable = global->printable;
+    chosen[i].type = global->type;
+    chosen[i].orderings = global->orderings;
+    chosen[i].reverse = global->reverse;
+  }
+  if (keys->count == 0) chosen[0] = *global;
+  order.keys = chosen;
+  order.key_count = count;
+  order.last_resort = !wanted->stable && !wanted->unique;
+  order.reverse = global->reverse;
+}
+
+/* --- input and output -------------------------------------------------------- */
+
+/* Reads every file into its own list of lines; ends the process with status
+ * 2 when one cannot be read, since nothing is written from part of the
+ * input. */
+static kit_lines* read_inputs(char* const* files, size_t count) {
+  kit_lines* inputs = kit_alloc((count > 0 ? count : 1) * sizeof *inputs);
+  kit_buf line = {0};
+  for (size_t i = 0; i < count; ++i) {
+    inputs[i] = (kit_lines){0};
+    FILE* in = kit_open(files[i]);
+    if (in == NULL) exit(TROUBLE);
+    while (kit_read_line(in, &line, line_end)) {
+      kit_lines_add(&inputs[i], line.data, line.len - (line.data[line.len - 1] == line_end));
+    }
+    if (!kit_close(in, files[i])) exit(TROUBLE);
   }
   kit_buf_free(&line);
+  return inputs;
+}
 
-  if (check) {
-    for (size_t i = 1; i < lines.count; ++i) {
-      int result = sort_compare(&order, &lines.items[i - 1], &lines.items[i]);
-      if (result > 0 || (unique && result == 0)) {
-        const char* name = optind < argc ? argv[optind] : "-";
-        fflush(stdout);
-        fprintf(stderr, "%s: %s:%zu: disorder: ", kit_name, name, i + 1);
-        fwrite(lines.items[i].data, 1, lines.items[i].len, stderr);
-        fputc('\n', stderr);
-        return EXIT_FAILURE;
-      }
+static void put_line(const kit_line* line) {
+  fwrite(line->data, 1, line->len, stdout);
+  putchar(line_end);
+}
+
+/* -c and -C: the status, and with -c the first line out of order. */
+static int check_order(const kit_lines* lines, const char* name, const request* wanted) {
+  for (size_t i = 1; i < lines->count; ++i) {
+    int result = sort_compare(&order, &lines->items[i - 1], &lines->items[i]);
+    if (result < 0 || (result == 0 && !wanted->unique)) continue;
+    if (wanted->check_letter == 'c') {
+      fflush(stdout);
+      fprintf(stderr, "%s: %s:%zu: disorder: ", kit_name, name, i + 1);
+      fwrite(lines->items[i].data, 1, lines->items[i].len, stderr);
+      fputc('\n', stderr);
     }
-    return EXIT_SUCCESS;
+    return EXIT_FAILURE;
   }
+  return EXIT_SUCCESS;
+}
 
-  const kit_line** sorted = kit_alloc(lines.count * sizeof *sorted);
-  const kit_line** scratch = kit_alloc(lines.count * sizeof *scratch);
-  for (size_t i = 0; i < lines.count; ++i) sorted[i] = &lines.items[i];
-  merge_sort(sorted, scratch, lines.count);
+/* Writes a line unless -u finds it equal to the one written before. */
+static void emit(const kit_line* line, const kit_line** last, bool unique) {
+  if (unique && *last != NULL && sort_compare_keys(&order, *last, line) == 0) return;
+  put_line(line);
+  *last = line;
+}
 
-  if (output_name != NULL && strcmp(output_name, "-") != 0 && freopen(output_name, "w", stdout) == NULL) {
-    kit_warn_errno(output_name);
-    return TROUBLE;
+static void write_sorted(kit_lines* inputs, size_t count, bool unique) {
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += inputs[i].count;
+  const kit_line** sorted = kit_alloc((total > 0 ? total : 1) * sizeof *sorted);
+  const kit_line** scratch = kit_alloc((total > 0 ? total : 1) * sizeof *scratch);
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t j = 0; j < inputs[i].count; ++j) sorted[at++] = &inputs[i].items[j];
   }
-  for (size_t i = 0; i < lines.count; ++i) {
-    if (unique && i > 0 && sort_compare_keys(&order, sorted[i - 1], sorted[i]) == 0) continue;
-    fwrite(sorted[i]->data, 1, sorted[i]->len, stdout);
-    putchar('\n');
-  }
+  merge_sort(sorted, scratch, total);
+  const kit_line* last = NULL;
+  for (size_t i = 0; i < total; ++i) emit(sorted[i], &last, unique);
   free(sorted);
   free(scratch);
-  kit_lines_free(&lines);
-  free(keys);
-  free(key_has_options);
-  return kit_finish(status, TROUBLE);
+}
+
+/* -m: the files are taken as sorted and merged line by line; of equal
+ * lines the one from the earlier file comes first. */
+static void write_merged(kit_lines* inputs, size_t count, bool unique) {
+  size_t* next = kit_alloc((count > 0 ? count : 1) * sizeof *next);
+  for (size_t i = 0; i < count; ++i) next[i] = 0;
+  const kit_line* last = NULL;
+  for (;;) {
+    size_t best = count;
+    for (size_t i = 0; i < count; ++i) {
+      if (next[i] == inputs[i].count) continue;
+      if (best == count ||
+          sort_compare(&order, &inputs[i].items[next[i]], &inputs[best].items[next[best]]) < 0) {
+        best = i;
+      }
+    }
+    if (best == count) break;
+    emit(&inputs[best].items[next[best]++], &last, unique);
+  }
+  free(next);
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-bcCdfghiMmnrsuVz] [-k POS1[,POS2]]... [-t CHAR] [-o FILE] [-S SIZE] [FILE]...");
+  sort_key global = {.start_field = 1};
+  key_list keys = {NULL, 0};
+  request wanted = {0};
+  order.separator = -1;
+  kit_options_begin(&scan, argc, argv, "bcCdfghik:mMno:rsS:t:T:uVz", long_options);
+  scan.failure = TROUBLE;
+  scan.is_operand = is_old_key_end;
+  int option;
+  while ((option = kit_next_option(&scan)) != -1) apply_option(option, &global, &keys, &wanted);
+  take_old_keys(&keys);
+  if (wanted.check_letter != 0 && wanted.output_name != NULL) {
+    kit_die(TROUBLE, "options '-%co' are incompatible", wanted.check_letter);
+  }
+  set_up_order(&global, &keys, &wanted);
+
+  if (wanted.check_letter != 0 && scan.operand_count > 1) {
+    kit_warn("extra operand '%s' not allowed with -%c", scan.operands[1], wanted.check_letter);
+    kit_usage(TROUBLE);
+  }
+  char* const* files = kit_operand_files(&scan);
+  size_t count = scan.operand_count > 0 ? scan.operand_count : 1;
+  kit_lines* inputs = read_inputs(files, count);
+  if (wanted.check_letter != 0) return check_order(&inputs[0], files[0], &wanted);
+
+  /* Only now, with every input read, may the output replace one of them. */
+  if (wanted.output_name != NULL && strcmp(wanted.output_name, "-") != 0 &&
+      freopen(wanted.output_name, "w", stdout) == NULL) {
+    kit_warn_errno(wanted.output_name);
+    return TROUBLE;
+  }
+  if (wanted.merge) {
+    write_merged(inputs, count, wanted.unique);
+  } else {
+    write_sorted(inputs, count, wanted.unique);
+  }
+  for (size_t i = 0; i < count; ++i) kit_lines_free(&inputs[i]);
+  free(inputs);
+  free(order.keys);
+  free(keys.items);
+  return kit_finish(EXIT_SUCCESS, TROUBLE);
 }

@@ -1,7 +1,7 @@
 /* tee: copy standard input to standard output and to files.
  * Options: -a (append to the files instead of replacing them), -i (ignore
- * the interrupt signal). Every operand is a file name, "-" included. Data
- * is passed on as it arrives. */
+ * the interrupt signal), and their long names. Every operand is a file
+ * name, "-" included. Data is passed on as it arrives. */
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -25,11 +25,19 @@ static bool put_chunk(output* out, const char* data, size_t len) {
   return false;
 }
 
+static const kit_long_option long_options[] = {
+    {"append", KIT_NO_ARGUMENT, 'a'},
+    {"ignore-interrupts", KIT_NO_ARGUMENT, 'i'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-ai] [FILE]...");
   bool append = false;
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "ai", long_options);
   int option;
-  while ((option = getopt(argc, argv, "ai")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'a':
         append = true;
@@ -42,12 +50,12 @@ int main(int argc, char** argv) {
     }
   }
   int status = EXIT_SUCCESS;
-  size_t count = (size_t)(argc - optind) + 1;
+  size_t count = options.operand_count + 1;
   output* outputs = kit_alloc(count * sizeof *outputs);
   outputs[0].file = stdout;
   outputs[0].name = "standard output";
   for (size_t i = 1; i < count; ++i) {
-    outputs[i].name = argv[optind + (int)i - 1];
+    outputs[i].name = options.operands[i - 1];
     outputs[i].file = fopen(outputs[i].name, append ? "a" : "w");
     if (outputs[i].file == NULL) {
       kit_warn_errno(outputs[i].name);

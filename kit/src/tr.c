@@ -3,12 +3,12 @@
  *        tr [-c] -ds SET1 SET2 | tr [-ct] -s SET1 SET2
  * Options: -c (use the complement of SET1), -d (delete the bytes of SET1),
  * -s (squeeze runs of one byte of the last set into one), -t (first cut
- * SET1 down to the length of SET2). A shorter SET2 is extended with its
+ * SET1 down to the length of SET2), and their long names, all before the
+ * sets. A shorter SET2 is extended with its
  * last byte. In SET2, [:upper:] and [:lower:] must face one of them in
  * SET1 and no other class may appear. */
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "charset.h"
 
@@ -57,11 +57,22 @@ static bool same_class_at(const tr_set* from, const tr_set* to, size_t i) {
   return false;
 }
 
+static const kit_long_option long_options[] = {
+    {"complement", KIT_NO_ARGUMENT, 'c'},
+    {"delete", KIT_NO_ARGUMENT, 'd'},
+    {"squeeze-repeats", KIT_NO_ARGUMENT, 's'},
+    {"truncate-set1", KIT_NO_ARGUMENT, 't'},
+    {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-cdst] SET1 [SET2]");
   bool complement = false, delete = false, squeeze = false, truncate = false;
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "cCdst", long_options);
+  options.in_order = true; /* as its namesake: a set may start with '-' */
   int option;
-  while ((option = getopt(argc, argv, "cCdst")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'c':
       case 'C':
@@ -80,27 +91,28 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  int operands = argc - optind;
+  char* const* sets = options.operands;
+  int operands = (int)options.operand_count;
   bool translate = !delete &&operands == 2;
   int wanted = delete &&squeeze ? 2 : delete ? 1 : squeeze ? (operands >= 2 ? 2 : 1) : 2;
   if (operands < wanted) {
     if (operands == 0) {
       kit_warn("missing operand");
     } else {
-      kit_warn("missing operand after '%s'", argv[argc - 1]);
+      kit_warn("missing operand after '%s'", sets[operands - 1]);
     }
     kit_usage(EXIT_FAILURE);
   }
   if (operands > wanted) {
-    kit_warn("extra operand '%s'", argv[optind + wanted]);
+    kit_warn("extra operand '%s'", sets[wanted]);
     kit_usage(EXIT_FAILURE);
   }
 
   tr_set set1, set2;
-  tr_parse_set(argv[optind], false, &set1);
+  tr_parse_set(sets[0], false, &set1);
   if (complement) tr_complement(&set1);
   memset(&set2, 0, sizeof set2);
-  if (operands == 2) tr_parse_set(argv[optind + 1], true, &set2);
+  if (operands == 2) tr_parse_set(sets[1], true, &set2);
 
   unsigned char map[256];
   for (int c = 0; c < 256; ++c) map[c] = (unsigned char)c;

@@ -1,6 +1,7 @@
 /* wc: count lines, words and bytes.
  * Options: -l (newlines), -w (words), -c (bytes), -m (characters, which
- * are bytes here), -L (the widest line, in columns). Default: -lwc.
+ * are bytes here), -L (the widest line, in columns), and their long
+ * names. Default: -lwc.
  * Counts come in the order lines, words, characters, bytes, width. A word
  * is a run of bytes that starts with a printable byte and ends at a
  * white-space byte; other control bytes neither start nor end one.
@@ -32,20 +33,14 @@ static void count(FILE* in, uintmax_t counts[KINDS]) {
       in_word = true;
       counts[WORDS]++;
     }
-    switch (c) {
-      case '\n':
-        counts[LINES]++;
-        /* fall through */
-      case '\r':
-      case '\f':
-        if (column > counts[WIDTH]) counts[WIDTH] = column;
-        column = 0;
-        break;
-      case '\t':
-        column += 8 - column % 8;
-        break;
-      default:
-        if (isprint(c)) column++;
+    if (c == '\n') counts[LINES]++;
+    if (c == '\n' || c == '\r' || c == '\f') {
+      if (column > counts[WIDTH]) counts[WIDTH] = column;
+      column = 0;
+    } else if (c == '\t') {
+      column += 8 - column % 8;
+    } else if (isprint(c)) {
+      column++;
     }
   }
   if (column > counts[WIDTH]) counts[WIDTH] = column;
@@ -84,10 +79,17 @@ static void choose_width(char* const* files, int file_count, int kinds_shown) {
   column_width = digits > minimum ? digits : minimum;
 }
 
+static const kit_long_option long_options[] = {
+    {"bytes", KIT_NO_ARGUMENT, 'c'}, {"chars", KIT_NO_ARGUMENT, 'm'},           {"lines", KIT_NO_ARGUMENT, 'l'},
+    {"words", KIT_NO_ARGUMENT, 'w'}, {"max-line-length", KIT_NO_ARGUMENT, 'L'}, {NULL, KIT_NO_ARGUMENT, 0},
+};
+
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-clmwL] [FILE]...");
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "clmwL", long_options);
   int option;
-  while ((option = getopt(argc, argv, "clmwL")) != -1) {
+  while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'c':
         shown[BYTES] = true;
@@ -114,9 +116,9 @@ int main(int argc, char** argv) {
     shown[LINES] = shown[WORDS] = shown[BYTES] = true;
     kinds_shown = 3;
   }
-  bool named = optind < argc;
-  char* const* files = kit_operands(argc, argv);
-  int file_count = named ? argc - optind : 1;
+  bool named = options.operand_count > 0;
+  char* const* files = kit_operand_files(&options);
+  int file_count = named ? (int)options.operand_count : 1;
   choose_width(files, file_count, kinds_shown);
 
   int status = EXIT_SUCCESS;

@@ -12,15 +12,16 @@
 
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[STRING]...");
-  int option;
-  while ((option = getopt(argc, argv, "")) != -1) kit_usage(EXIT_FAILURE);
+  kit_options options;
+  kit_options_begin(&options, argc, argv, "", NULL);
+  while (kit_next_option(&options) != -1) kit_usage(EXIT_FAILURE);
   kit_buf line = {0};
-  if (optind == argc) {
+  if (options.operand_count == 0) {
     kit_buf_append(&line, "y", 1);
   }
-  for (int i = optind; i < argc; ++i) {
-    if (i > optind) kit_buf_push(&line, ' ');
-    kit_buf_append(&line, argv[i], strlen(argv[i]));
+  for (size_t i = 0; i < options.operand_count; ++i) {
+    if (i > 0) kit_buf_push(&line, ' ');
+    kit_buf_append(&line, options.operands[i], strlen(options.operands[i]));
   }
   kit_buf_push(&line, '\n');
   /* Whole lines fill a large block, so each write carries many of them. */

@@ -51,9 +51,12 @@ std::vector<std::string> sorted(std::vector<std::string> lines) {
   return lines;
 }
 
+// The objects of cut: its own two and the kit's shared helpers.
+const std::vector<std::string> kCutObjects = {"cut", "fields", "kitio", "lines", "numbers", "options"};
+
 // What building cut runs, by the steps a change reaches.
-const std::vector<std::string> kEveryStep = {"CC cut.o",    "CC fields.o", "CC kitio.o", "CC lines.o", "CC numbers.o",
-                                             "AR libkit.a", "LD cut",      "STRIP cut",  "INSTALL cut"};
+const std::vector<std::string> kEveryStep = {"CC cut.o",     "CC fields.o", "CC kitio.o", "CC lines.o", "CC numbers.o",
+                                             "CC options.o", "AR libkit.a", "LD cut",     "STRIP cut",  "INSTALL cut"};
 const std::vector<std::string> kLinkSteps = {"LD cut", "STRIP cut", "INSTALL cut"};
 const std::vector<std::string> kArchiveSteps = {"AR libkit.a", "LD cut", "STRIP cut", "INSTALL cut"};
 const std::vector<std::string> kStripSteps = {"STRIP cut", "INSTALL cut"};
@@ -146,7 +149,7 @@ class IncrementalBuild : public KitMakefile {
 
   std::map<std::string, long long> objectTimes() {
     std::map<std::string, long long> times;
-    for (const char* stem : {"cut", "fields", "kitio", "lines", "numbers"}) {
+    for (const std::string& stem : kCutObjects) {
       times[stem] = modificationTime(path("work/cut/obj/") + stem + ".o");
     }
     return times;
@@ -196,7 +199,7 @@ TEST_F(IncrementalBuild, TouchingAHeaderRecompilesWhatIncludesIt) {
   ASSERT_EQ(unlink(path("out/cut").c_str()), 0);
   touchSource("kit.h", before);
   ASSERT_EQ(buildCut().status, 0);
-  expectRebuilt(before, {"cut", "fields", "kitio", "lines", "numbers"});
+  expectRebuilt(before, kCutObjects);
 }
 
 TEST_F(IncrementalBuild, NothingToDoStillDeliversTheProduct) {
@@ -223,7 +226,7 @@ TEST_F(IncrementalBuild, APreprocessingDriverWritesNothingIntoTheSources) {
   ASSERT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(treeSnapshot(path("kit")), tree);
-  for (const char* stem : {"cut", "fields", "kitio", "lines", "numbers"}) {
+  for (const std::string& stem : kCutObjects) {
     SCOPED_TRACE(stem);
     const std::string object = path("work/cut/obj/") + stem + ".o";
     EXPECT_EQ(readFile(path("work/cut/obj/") + stem + ".d").rfind(object + ":", 0), 0u);
@@ -380,7 +383,7 @@ TEST_F(KitMakefile, ConfigurationOptionsReachEveryCompile) {
            {{"V", "1"}});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<std::string> compiled = compileLines(r.out);
-  ASSERT_EQ(compiled.size(), 5u) << r.out;
+  ASSERT_EQ(compiled.size(), 6u) << r.out;  // cut.o, fields.o and the four shared helpers
   for (const std::string& line : compiled) {
     SCOPED_TRACE(line);
     EXPECT_NE(line.find(" -g3 "), std::string::npos);
@@ -461,7 +464,7 @@ TEST_F(KitMakefile, BuildOutputIsShortVerboseOrNothing) {
         break;
       case OutputCase::kCommands:
         EXPECT_TRUE(stepLines(r.out).empty()) << r.out;
-        EXPECT_EQ(compileLines(r.out).size(), 5u) << r.out;
+        EXPECT_EQ(compileLines(r.out).size(), kCutObjects.size()) << r.out;
         EXPECT_NE(r.out.find("/usr/bin/ar' rcs '"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("/obj/program.linked' '"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("/usr/bin/strip' -o '"), std::string::npos) << r.out;

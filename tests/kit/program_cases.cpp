@@ -17,6 +17,14 @@ std::string repeat(const std::string& text, std::size_t times) {
   return result;
 }
 
+// Lines 1 to 40000: more than several reads of a program, so that what a
+// program keeps of its input moves on while it reads.
+std::string manyLines() {
+  std::string text;
+  for (int i = 1; i <= 40000; ++i) text += std::to_string(i) + "\n";
+  return text;
+}
+
 std::map<std::string, std::string> makeInputFiles() {
   return {
       {"empty", ""},
@@ -78,6 +86,20 @@ std::map<std::string, std::string> makeInputFiles() {
       {"separators", "a::b::c::"},
       {"overlap", "a:::b"},
       {"factor_input", "6 8\n  9\t10 x 12\n 18446744073709551615"},
+      {"many_lines", manyLines()},
+      {"nul_records", "a\0b\nc\0\0d"s},
+      {"nul_fields", "x:1\0x:1\0y:2\ny\0z:3"s},
+      {"nul_dups", "a\0a\0b\nb\0b\nb"s},
+      {"regex_sep", "a1b22c333d\n"},
+      {"anchored", "a1\nb2\nc3\n"},
+      {"groups", "a\na\nb\nc\nc\nc\nd\n"},
+      {"skip_chars", "ax\nbx\ncy\n"},
+      {"skip_fields", "q a x\nw b x\ne c y\nr c y\n"},
+      {"cut_lines", "a:1\nb:2\nc:3\n"},
+      {"one_word", "word"},
+      {"one_line", "word\n"},
+      {"tabs6", "a\tb\tc\td\te\tf\n"},
+      {"-n", "a file named -n\n"},
   };
 }
 
@@ -105,6 +127,15 @@ std::vector<ProgramCase> streamCases() {
       {"cat", "show all", {"-A", "high", "ctrl", "crlf"}, "", with({"ctrl", "crlf"})},
       {"cat", "-e and -t", {"-et", "high", "crlf"}, "", with({"crlf"})},
       {"cat", "number, squeeze and ends", {"-nsE", "text", "nonl"}, "", with({"text"})},
+      {"cat", "options after operands", {"text", "-n", "nonl", "-E"}, "", with({"text"})},
+      {"cat", "long options", {"--number", "--show-ends", "--squeeze-blank", "text"}, "", {"text"}},
+      {"cat", "long option prefixes", {"--number-n", "--show-t", "tabs", "text"}, "", {"tabs", "text"}},
+      {"cat", "ambiguous long option", {"--show", "text"}, "", {"text"}},
+      {"cat", "long option that takes no value", {"--number=2", "text"}, "", {"text"}},
+      {"cat", "unknown long option", {"--frobnicate", "text"}, "", {"text"}},
+      {"cat", "long option without a name", {"--=x", "text"}, "", {"text"}},
+      {"cat", "value for a long option after operands", {"text", "--number", "--squeeze-blank=x"}, "", {"text"}},
+      {"cat", "-- ends the options", {"text", "--", "-n"}, "", {"text", "-n"}},
       {"cat", "missing file", {"nosuch", "text"}, "", {"text"}},
       {"cat", "bad option", {"-x"}, "", {}},
 
@@ -115,6 +146,21 @@ std::vector<ProgramCase> streamCases() {
       {"tac", "string separator", {"-s", "::", "separators", "overlap"}, "", {"separators", "overlap"}},
       {"tac", "string separator before", {"-b", "-s", "::", "separators"}, "", {"separators"}},
       {"tac", "empty separator", {"-s", "", "text"}, "", {"text"}},
+      {"tac", "empty separator is NUL", {"-s", "", "nul_records"}, "", {"nul_records"}},
+      {"tac", "empty separator before", {"-b", "-s", "", "nul_records"}, "", {"nul_records"}},
+      {"tac", "regular expression", {"-r", "-s", "[0-9][0-9]*", "regex_sep"}, "", {"regex_sep"}},
+      {"tac", "regular expression before", {"-b", "-r", "-s", "[0-9][0-9]*", "regex_sep"}, "", {"regex_sep"}},
+      {"tac", "regular expression at line starts", {"-r", "-s", "^b", "anchored"}, "", {"anchored"}},
+      {"tac",
+       "regular expression alternatives",
+       {"-r", "-s", "[0-9]\\|:", "regex_sep", "colon_fields"},
+       "",
+       {"regex_sep", "colon_fields"}},
+      {"tac", "regular expression that never matches", {"-r", "-s", "x", "text", "empty"}, "", {"text", "empty"}},
+      {"tac", "empty regular expression", {"-r", "-s", "", "text"}, "", {"text"}},
+      {"tac", "invalid regular expression", {"-r", "-s", "[", "text"}, "", {"text"}},
+      {"tac", "options after operands, long forms", {"separators", "--separator=::", "--before"}, "", {"separators"}},
+      {"tac", "long regex option", {"colon_fields", "--regex", "--sep", "[:3]"}, "", {"colon_fields"}},
       {"tac", "high bytes", {"high"}, "", {"high"}},
       {"tac", "missing file", {"nosuch", "text"}, "", {"text"}},
       {"tac", "bad option", {"-x"}, "", {}},
@@ -125,6 +171,8 @@ std::vector<ProgramCase> streamCases() {
       {"rev", "standard input", {}, "abc\nde\n\nf", {}},
       {"rev", "high bytes stop the file", {"text", "high", "nonl"}, "", with({"text"})},
       {"rev", "dash is a file name", {"-"}, "abc\n", {}},
+      {"rev", "-- ends the options", {"--", "-n", "text"}, "", {"-n", "text"}},
+      {"rev", "unknown long option", {"--frobnicate", "text"}, "", {"text"}},
       {"rev", "missing file", {"nosuch", "text"}, "", {"text"}},
       {"rev", "bad option", {"-x"}, "", {}},
 
@@ -148,6 +196,24 @@ std::vector<ProgramCase> headTailWcCases() {
       {"head", "count too large", {"-n", "99999999999999999999999", "nonl"}, "", {"nonl"}},
       {"head", "invalid count", {"-n", "x", "nonl"}, "", {"nonl"}},
       {"head", "standard input", {"-n", "3"}, kText, {}},
+      {"head", "options after operands", {"lines12", "-n", "3", "nonl"}, "", with({"lines12"})},
+      {"head", "traditional count", {"-3", "lines12"}, "", {"lines12"}},
+      {"head", "traditional count in bytes", {"-5c", "lines12"}, "", {"lines12"}},
+      {"head", "traditional count with letters", {"-2vz", "nul_records"}, "", {"nul_records"}},
+      {"head", "traditional count overridden", {"-2", "-n", "1", "lines12"}, "", {"lines12"}},
+      {"head", "traditional count with a bad letter", {"-2x", "lines12"}, "", {"lines12"}},
+      {"head", "traditional count after an operand", {"lines12", "-3"}, "", {"lines12"}},
+      {"head", "long options", {"--lines=2", "--verbose", "lines12"}, "", {"lines12"}},
+      {"head", "long option missing its value", {"lines12", "--lines"}, "", {"lines12"}},
+      {"head", "short option missing its value", {"lines12", "-n"}, "", {"lines12"}},
+      {"head", "long option prefixes", {"--li", "-2", "--by=5", "--q", "lines12", "nonl"}, "", with({"lines12"})},
+      {"head", "long bytes from the end", {"lines12", "--bytes", "-4", "--silent", "nonl"}, "", with({"lines12"})},
+      {"head", "NUL lines", {"-z", "-n", "2", "nul_records"}, "", {"nul_records"}},
+      {"head", "NUL lines from the end", {"--zero-terminated", "-n", "-2", "nul_records"}, "", {"nul_records"}},
+      {"head", "all but the last lines of many", {"-n", "-5", "many_lines"}, "", {"many_lines"}},
+      {"head", "all but the last bytes of many", {"-c", "-70000", "many_lines"}, "", {"many_lines"}},
+      {"head", "all but more lines than there are", {"-n", "-50000", "many_lines"}, "", {"many_lines"}},
+      {"head", "all but the last lines of standard input", {"-n", "-2"}, kLongInput + kText, {}},
 
       // tail
       {"tail", "default", {"lines12"}, "", {"lines12"}},
@@ -163,6 +229,23 @@ std::vector<ProgramCase> headTailWcCases() {
       {"tail", "verbose standard input", {"-v", "-n", "1"}, kText, {}},
       {"tail", "count too large", {"-n", "99999999999999999999999", "nonl"}, "", {"nonl"}},
       {"tail", "invalid count", {"-c", "1x", "nonl"}, "", {"nonl"}},
+      {"tail", "options after operands", {"lines12", "-n", "2", "nonl"}, "", with({"lines12"})},
+      {"tail", "traditional count", {"-3", "lines12"}, "", {"lines12"}},
+      {"tail", "traditional count of standard input", {"-2", "-"}, kText, {}},
+      {"tail", "traditional start", {"+11", "lines12"}, "", {"lines12"}},
+      {"tail", "traditional start without a number", {"+"}, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", {}},
+      {"tail", "traditional count in bytes", {"-4c", "lines12"}, "", {"lines12"}},
+      {"tail", "traditional count with two files", {"-3", "lines12", "nonl"}, "", {"lines12", "nonl"}},
+      {"tail", "traditional count, then --", {"-3", "--", "lines12"}, "", {"lines12"}},
+      {"tail", "traditional count with another option", {"-3", "-v", "lines12"}, "", {"lines12"}},
+      {"tail", "long options", {"--lines=+11", "--verbose", "lines12"}, "", {"lines12"}},
+      {"tail", "long bytes", {"lines12", "--bytes", "4", "--silent", "nonl"}, "", with({"lines12"})},
+      {"tail", "NUL lines", {"-z", "-n", "2", "nul_records"}, "", {"nul_records"}},
+      {"tail", "NUL lines from a line", {"--zero-terminated", "-n", "+2", "nul_records"}, "", {"nul_records"}},
+      {"tail", "last lines of many", {"-n", "3", "many_lines"}, "", {"many_lines"}},
+      {"tail", "more last lines than one read holds", {"-n", "20000", "many_lines"}, "", {"many_lines"}},
+      {"tail", "last bytes of many", {"-c", "70000", "many_lines"}, "", {"many_lines"}},
+      {"tail", "last lines of a long standard input", {"-n", "2"}, kLongInput + kText, {}},
 
       // wc: the column width comes from the sizes of the regular files.
       {"wc", "default", {"text", "nonl", "empty", "long", "high"}, "", with({"text"})},
@@ -176,6 +259,9 @@ std::vector<ProgramCase> headTailWcCases() {
       {"wc", "all counts", {"-clwmL", "ctrl", "tabs"}, "", {"ctrl", "tabs"}},
       {"wc", "missing first file", {"nosuch", "long"}, "", {"long"}},
       {"wc", "only missing files", {"nosuch", "gone"}, "", {}},
+      {"wc", "options after operands", {"text", "-l", "nonl", "-w"}, "", with({"text"})},
+      {"wc", "long options", {"--lines", "--words", "--bytes", "--chars", "--max-line-length", "text"}, "", {"text"}},
+      {"wc", "long option prefix", {"--max", "tabs"}, "", {"tabs"}},
       {"wc", "bad option", {"-x"}, "", {}},
 
   };
@@ -198,6 +284,32 @@ std::vector<ProgramCase> nlTeeUniqCases() {
       {"nl", "standard input", {}, "one\n\ntwo", {}},
       {"nl", "zero width", {"-w", "0", "text"}, "", {"text"}},
       {"nl", "bad style", {"-bx", "text"}, "", {"text"}},
+      {"nl", "regular expression style", {"-b", "pa", "text"}, "", {"text"}},
+      {"nl", "anchored regular expression", {"-bp^a", "text"}, "", {"text"}},
+      {"nl", "alternatives", {"-b", "pz\\|^$", "text"}, "", {"text"}},
+      {"nl", "regular expressions in every section", {"-hpb", "-fpf", "-bp2", "sections"}, "", {"sections"}},
+      {"nl", "invalid regular expression", {"-b", "p[", "text"}, "", {"text"}},
+      {"nl", "join blank lines", {"-ba", "-l", "2", "text"}, "", {"text"}},
+      {"nl", "join three blank lines", {"-ba", "-l3", "text", "text"}, "", {"text"}},
+      {"nl", "join blank lines without style a", {"-l", "2", "text"}, "", {"text"}},
+      {"nl", "join no blank lines", {"-l", "0", "text"}, "", {"text"}},
+      {"nl", "options after operands", {"text", "-ba", "-w", "3"}, "", {"text"}},
+      {"nl",
+       "long options",
+       {"--body-numbering=a", "--number-width=3", "--number-format=rz",
+        "--number-separator=:", "--starting-line-number=5", "--line-increment=2", "--join-blank-lines=2", "text"},
+       "",
+       {"text"}},
+      {"nl",
+       "long section options",
+       {"--no-renumber", "--header-numbering=a", "--footer=a", "sections"},
+       "",
+       {"sections"}},
+      {"nl",
+       "long delimiter option",
+       {"--section-delimiter", "@@", "--header-numbering", "a", "at_sections"},
+       "",
+       {"at_sections"}},
       {"nl", "missing file", {"nosuch", "text"}, "", {"text"}},
 
       // tee: the run directory is compared afterwards, so the written files count.
@@ -208,6 +320,9 @@ std::vector<ProgramCase> nlTeeUniqCases() {
       {"tee", "no files", {}, kText, {}},
       {"tee", "empty input", {"out"}, "", {}},
       {"tee", "bad option", {"-x"}, kText, {}},
+      {"tee", "options after operands", {"text", "-a", "out"}, kText, {"text"}},
+      {"tee", "long options", {"--append", "--ignore-interrupts", "text"}, kText, {"text"}},
+      {"tee", "-- ends the options", {"--", "-a"}, kText, {}},
 
       // uniq
       {"uniq", "default", {"dup"}, "", {"dup"}},
@@ -228,6 +343,36 @@ std::vector<ProgramCase> nlTeeUniqCases() {
       {"uniq", "counts with every line", {"-Dc", "dup"}, "", {"dup"}},
       {"uniq", "extra operand", {"dup", "out", "more"}, "", {"dup"}},
       {"uniq", "missing file", {"nosuch"}, "", {}},
+      {"uniq", "options after operands", {"dup", "-c"}, "", {"dup"}},
+      {"uniq", "options after both operands", {"dup", "out", "-d"}, "", {"dup"}},
+      {"uniq", "long options", {"--count", "--ignore-case", "--skip-chars=1", "dup_high"}, "", {"dup_high"}},
+      {"uniq", "long field options", {"--skip-fields", "1", "--check-chars=1", "dup_fields"}, "", {"dup_fields"}},
+      {"uniq", "long selections", {"--repeated", "groups"}, "", {"groups"}},
+      {"uniq", "long unique", {"--unique", "groups"}, "", {"groups"}},
+      {"uniq", "all repeated", {"--all-repeated", "groups"}, "", {"groups"}},
+      {"uniq", "all repeated, prepended", {"--all-repeated=prepend", "groups"}, "", {"groups"}},
+      {"uniq", "all repeated, separated", {"--all-repeated=separate", "groups"}, "", {"groups"}},
+      {"uniq", "all repeated, method prefix", {"--all-repeated=s", "groups"}, "", {"groups"}},
+      {"uniq", "all repeated but the last, prepended", {"--all-repeated=prepend", "-u", "groups"}, "", {"groups"}},
+      {"uniq", "all repeated, bad method", {"--all-repeated=x", "groups"}, "", {"groups"}},
+      {"uniq", "all repeated, empty method", {"--all-repeated=", "groups"}, "", {"groups"}},
+      {"uniq", "groups", {"--group", "groups"}, "", {"groups"}},
+      {"uniq", "groups, prepended", {"--group=prepend", "groups"}, "", {"groups"}},
+      {"uniq", "groups, appended", {"--group=append", "groups"}, "", {"groups"}},
+      {"uniq", "groups, both", {"--group=both", "groups"}, "", {"groups"}},
+      {"uniq", "groups of nothing", {"--group=both", "empty"}, "", {"empty"}},
+      {"uniq", "groups, ambiguous method prefix", {"--group=p", "groups"}, "", {"groups"}},
+      {"uniq", "groups with counts", {"--group", "-c", "groups"}, "", {"groups"}},
+      {"uniq", "groups with every repeated line", {"-D", "--group", "groups"}, "", {"groups"}},
+      {"uniq", "traditional field count", {"-1", "skip_fields"}, "", {"skip_fields"}},
+      {"uniq", "traditional field digits add up", {"-1", "-c", "-1", "skip_fields"}, "", {"skip_fields"}},
+      {"uniq", "field count after traditional digits", {"-1", "-f", "2", "-c", "skip_fields"}, "", {"skip_fields"}},
+      {"uniq", "traditional byte count", {"+1", "skip_chars"}, "", {"skip_chars"}},
+      {"uniq", "traditional byte count after the input", {"skip_chars", "+1", "-c"}, "", {"skip_chars"}},
+      {"uniq", "traditional byte count after --", {"--", "+1"}, "", {}},
+      {"uniq", "NUL lines", {"-z", "nul_dups"}, "", {"nul_dups"}},
+      {"uniq", "NUL lines counted", {"--zero-terminated", "-c", "nul_dups"}, "", {"nul_dups"}},
+      {"uniq", "NUL lines in groups", {"-z", "--group", "nul_dups"}, "", {"nul_dups"}},
 
   };
 }
@@ -254,6 +399,55 @@ std::vector<ProgramCase> cutTrCases() {
       {"cut", "delimiter without fields", {"-b1", "-d:", "fields"}, "", {"fields"}},
       {"cut", "number too large", {"-f", "99999999999999999999999", "fields"}, "", {"fields"}},
       {"cut", "missing file", {"-f1", "nosuch", "fields"}, "", {"fields"}},
+      {"cut", "newline delimiter", {"-d", "\n", "-f", "2", "cut_lines", "col2"}, "", {"cut_lines", "col2"}},
+      {"cut",
+       "newline delimiter, fields joined",
+       {"-d", "\n", "-f", "1,3", "--output-delimiter=:", "cut_lines"},
+       "",
+       {"cut_lines"}},
+      {"cut", "newline delimiter, field beyond the last", {"-d", "\n", "-f", "4", "cut_lines"}, "", {"cut_lines"}},
+      {"cut",
+       "newline delimiter, only delimited",
+       {"-s", "-d", "\n", "-f", "1", "one_word", "col2", "empty"},
+       "",
+       {"one_word", "col2", "empty"}},
+      {"cut", "newline delimiter, a line without its newline", {"-d", "\n", "-f", "1", "one_word"}, "", {"one_word"}},
+      {"cut", "newline delimiter, a single line", {"-d", "\n", "-f", "2", "one_line"}, "", {"one_line"}},
+      {"cut", "newline delimiter, a single line kept", {"-s", "-d", "\n", "-f", "1", "one_line"}, "", {"one_line"}},
+      {"cut", "newline delimiter, a single line dropped", {"-s", "-d", "\n", "-f", "2", "one_line"}, "", {"one_line"}},
+      {"cut", "NUL delimiter with NUL lines", {"-z", "-d", "", "-f", "2", "nul_records"}, "", {"nul_records"}},
+      {"cut", "complement of fields", {"--complement", "-d", ":", "-f", "2", "fields"}, "", {"fields"}},
+      {"cut", "complement of an open range", {"-d", ":", "--complement", "-f", "2-", "fields"}, "", {"fields"}},
+      {"cut", "complement of everything", {"-d", ":", "--complement", "-f", "1-", "fields"}, "", {"fields"}},
+      {"cut", "complement of bytes", {"-b", "2,4", "--complement", "fields"}, "", {"fields"}},
+      {"cut",
+       "output delimiter between byte ranges",
+       {"-b", "1-2,4-5", "--output-delimiter=:", "fields"},
+       "",
+       {"fields"}},
+      {"cut",
+       "output delimiter, touching ranges",
+       {"-b", "1-2,3-4", "--output-delimiter", ":", "fields"},
+       "",
+       {"fields"}},
+      {"cut",
+       "output delimiter, overlapping ranges",
+       {"-b", "5-,1-3,2-4", "--output-delimiter=,", "fields"},
+       "",
+       {"fields"}},
+      {"cut",
+       "output delimiter, complement",
+       {"-b", "2,4", "--complement", "--output-delimiter=:", "fields"},
+       "",
+       {"fields"}},
+      {"cut", "output delimiter between fields", {"-d:", "-f1,3", "--output-delimiter=XY", "fields"}, "", {"fields"}},
+      {"cut", "empty output delimiter", {"-d:", "-f1,3", "--output-delimiter=", "fields"}, "", {"fields"}},
+      {"cut", "NUL lines", {"-z", "-d", ":", "-f", "2", "nul_fields"}, "", {"nul_fields"}},
+      {"cut", "NUL lines, bytes", {"--zero-terminated", "-b", "1,3", "nul_fields"}, "", {"nul_fields"}},
+      {"cut", "options after operands", {"fields", "-f", "2", "-d", ":"}, "", {"fields"}},
+      {"cut", "long options", {"--fields=2", "--delimiter=:", "--only-delimited", "fields"}, "", {"fields"}},
+      {"cut", "long list options", {"--bytes", "1-2", "fields", "--characters=1"}, "", {"fields"}},
+      {"cut", "long option prefixes", {"--char", "2", "--out=_", "fields"}, "", {"fields"}},
 
       // tr reads standard input only.
       {"tr", "ranges", {"a-z", "A-Z"}, kText, {}},
@@ -288,6 +482,22 @@ std::vector<ProgramCase> cutTrCases() {
       {"tr", "empty second set", {"elo", ""}, kText, {}},
       {"tr", "unknown class", {"[:foo:]", "x"}, kText, {}},
       {"tr", "two repeat fills", {"a-d", "[x*][y*]"}, kText, {}},
+      {"tr", "repeated colon next to a class", {"[:*3][:digit:]", "x"}, "ab:c9\n", {}},
+      {"tr", "repeated colon in the second set", {":1", "[:*3]"}, "ab:c1\n", {}},
+      {"tr", "repeated colon, then a class", {"a[:*3]", "xyzw"}, "ab:c\n", {}},
+      {"tr", "escaped count makes no repeat", {"abcd", "[b*\\9]"}, "abcd\n", {}},
+      {"tr", "escaped count, more after it", {"abcdef", "[b*\\9]xy"}, "abcdef\n", {}},
+      {"tr", "count that is not octal", {"abcdef", "[b*09]"}, "abcdef\n", {}},
+      {"tr", "count that is not a number", {"[:*x]", "y"}, "a:b\n", {}},
+      {"tr", "repeated equals sign", {"abcd", "[=*2]x"}, "abcd\n", {}},
+      {"tr", "repeated equals sign, then a class", {"[=*2][=a=]", "xyz"}, "a=b\n", {}},
+      {"tr", "equivalence class of a star", {"[=*=]", "x"}, "a*b\n", {}},
+      {"tr", "unknown class that is no repeat", {"[:foo:]*2]", "x"}, "a\n", {}},
+      {"tr", "long options", {"--delete", "--complement", "a-c"}, "abcdef\n", {}},
+      {"tr", "long squeeze", {"--squeeze-repeats", "a-z"}, "heelloo  wworld\n", {}},
+      {"tr", "long truncate", {"--truncate-set1", "elo", "xy"}, kText, {}},
+      {"tr", "options come before the sets", {"a-z", "A-Z", "-t"}, kText, {}},
+      {"tr", "a set that looks like an option", {"--comp", "a", "-d"}, "abc\n", {}},
       {"tr", "missing operand", {}, kText, {}},
       {"tr", "extra operand", {"-d", "a", "b"}, kText, {}},
 
@@ -308,6 +518,13 @@ std::vector<ProgramCase> foldExpandPasteCases() {
       {"fold", "zero width", {"-w", "0", "words"}, "", {"words"}},
       {"fold", "invalid width", {"-w", "x", "words"}, "", {"words"}},
       {"fold", "missing file", {"nosuch", "words"}, "", {"words"}},
+      {"fold", "options after operands", {"words", "-w", "10", "-s"}, "", {"words"}},
+      {"fold", "long options", {"--width=10", "--spaces", "words"}, "", {"words"}},
+      {"fold", "long bytes", {"--bytes", "--width", "4", "fold_cases"}, "", {"fold_cases"}},
+      {"fold", "traditional width", {"-7", "words", "fold_cases"}, "", {"words", "fold_cases"}},
+      {"fold", "traditional width in a cluster", {"-s12", "words"}, "", {"words"}},
+      {"fold", "traditional width overridden", {"words", "-3", "-w", "9"}, "", {"words"}},
+      {"fold", "traditional width that is not a number", {"-3x", "words"}, "", {"words"}},
 
       // expand: the files form one stream.
       {"expand", "default", {"tabs", "tab_nonl", "tabs"}, "", {"tabs", "tab_nonl"}},
@@ -322,6 +539,22 @@ std::vector<ProgramCase> foldExpandPasteCases() {
       {"expand", "not ascending", {"-t", "3,2", "tabs"}, "", {"tabs"}},
       {"expand", "invalid size", {"-t", "a", "tabs"}, "", {"tabs"}},
       {"expand", "missing file", {"nosuch", "tabs"}, "", {"tabs"}},
+      {"expand", "multiples after the last stop", {"-t", "3,/5", "tabs6", "tabs"}, "", {"tabs6", "tabs"}},
+      {"expand", "multiples only", {"-t", "/5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "multiples smaller than the last stop", {"-t", "6,/4", "tabs6"}, "", {"tabs6"}},
+      {"expand", "increments after the last stop", {"-t", "3,+5", "tabs6", "tabs"}, "", {"tabs6", "tabs"}},
+      {"expand", "increments only", {"-t", "+5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "no repeat size", {"-t", "2,/0", "tabs6", "tabs"}, "", {"tabs6", "tabs"}},
+      {"expand", "repeat after a list of stops", {"-t", "2,5,+3", "tabs6"}, "", {"tabs6"}},
+      {"expand", "repeat in a later list", {"-t", "3", "-t", "/5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "repeat not last", {"-t", "/5,7", "tabs6"}, "", {"tabs6"}},
+      {"expand", "repeat sign inside a number", {"-t", "3,4/5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "traditional size", {"-3", "tabs6", "tabs"}, "", {"tabs6", "tabs"}},
+      {"expand", "traditional list", {"-2,5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "traditional stops add up", {"-1", "-3", "tabs6"}, "", {"tabs6"}},
+      {"expand", "options after operands", {"tabs6", "-3", "tabs", "-i"}, "", {"tabs6", "tabs"}},
+      {"expand", "long options", {"--tabs=4", "--initial", "tabs"}, "", {"tabs"}},
+      {"expand", "long option prefix", {"--tab", "2,+4", "tabs6"}, "", {"tabs6"}},
 
       // paste
       {"paste", "columns", {"col1", "col2", "col3"}, "", {"col1", "col2", "col3"}},
@@ -339,6 +572,11 @@ std::vector<ProgramCase> foldExpandPasteCases() {
       {"paste", "trailing backslash", {"-d", "a\\", "col1"}, "", {"col1"}},
       {"paste", "missing file", {"col1", "nosuch", "col2"}, "", {"col1", "col2"}},
       {"paste", "missing file, serial", {"-s", "col1", "nosuch", "col2"}, "", {"col1", "col2"}},
+      {"paste", "options after operands", {"-", "-", "-d", ""}, "x\ny\nz\nw\n", {}},
+      {"paste", "NUL lines", {"-z", "nul_records", "col1"}, "", {"nul_records", "col1"}},
+      {"paste", "NUL lines, serial", {"-z", "-s", "-d", ",", "nul_records", "col2"}, "", {"nul_records", "col2"}},
+      {"paste", "long options", {"col1", "--serial", "--delimiters=,", "col2"}, "", {"col1", "col2"}},
+      {"paste", "long NUL lines", {"nul_records", "--zero-terminated", "col3"}, "", {"nul_records", "col3"}},
 
   };
 }
@@ -548,13 +786,19 @@ std::vector<ProgramCase> makeProgramCases() {
     std::vector<ProgramCase> part = group();
     cases.insert(cases.end(), part.begin(), part.end());
   }
+  std::vector<ProgramCase> extended = extendedProgramCases();
+  cases.insert(cases.end(), extended.begin(), extended.end());
   return cases;
 }
 
 }  // namespace
 
 const std::map<std::string, std::string>& inputFiles() {
-  static const std::map<std::string, std::string> files = makeInputFiles();
+  static const std::map<std::string, std::string> files = [] {
+    std::map<std::string, std::string> all = makeInputFiles();
+    all.merge(extendedInputFiles());
+    return all;
+  }();
   return files;
 }
 

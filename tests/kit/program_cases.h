@@ -21,4 +21,11 @@ const std::map<std::string, std::string>& inputFiles();
 // Every case, grouped by program in catalogue order.
 const std::vector<ProgramCase>& programCases();
 
+// The rows of extended_cases.cpp (long options, options among the operands
+// and the later features of seq, cksum, base64, cmp, comm, sort, factor,
+// basename, dirname and yes) and the files they name; both are part of the
+// lists above.
+std::vector<ProgramCase> extendedProgramCases();
+std::map<std::string, std::string> extendedInputFiles();
+
 }  // namespace kit_testing

@@ -1,0 +1,155 @@
+// What the table of differential cases cannot show: --help and --version
+// (whose texts differ from the system's), memory that stays bounded on a
+// large pipe, the offset that head leaves on a seekable standard input,
+// and where the kit departs from its namesakes on purpose.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit_support.h"
+#include "support/catalogue_names.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+using namespace testing_support;
+using namespace kit_testing;
+
+namespace {
+
+const Environment kProgramEnvironment = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
+
+class KitPrograms : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = std::make_unique<TempDir>();
+    makeDirectories(root_->path() + "/work");
+    makeDirectories(root_->path() + "/out");
+    build_ = runKiln({"--all", "--jobs", "4", "--input", kitInput(), "--output-dir", outputDir()},
+                     kilnEnvironment(root_->path() + "/work"), root_->path());
+  }
+
+  static void TearDownTestSuite() { root_.reset(); }
+
+  void SetUp() override { ASSERT_EQ(build_.status, 0) << build_.out << build_.err; }
+
+  static std::string outputDir() { return root_->path() + "/out"; }
+  static std::string program(const std::string& name) { return outputDir() + "/" + name; }
+
+  // Runs a shell script with $0 set to `program` and the arguments after it.
+  static RunResult runScript(const std::string& script, const std::string& program,
+                             const std::vector<std::string>& args, const std::string& dir) {
+    std::vector<std::string> argv = {"-c", script, program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram("/bin/sh", argv, kProgramEnvironment, dir);
+  }
+
+  static inline std::unique_ptr<TempDir> root_;
+  static inline RunResult build_;
+};
+
+TEST_F(KitPrograms, EveryProgramAnswersHelpAndVersion) {
+  TempDir dir(root_->path());
+  for (const std::string& name : testing_support::kCatalogueNames) {
+    SCOPED_TRACE(name);
+    const RunResult help = runProgram(program(name), {"--help"}, kProgramEnvironment, dir.path());
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find("usage: " + name), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    const RunResult version = runProgram(program(name), {"--version"}, kProgramEnvironment, dir.path());
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out.rfind(name + " (kiln kit) ", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+  }
+}
+
+TEST_F(KitPrograms, HelpAndVersionWorkAsPrefixesAndAmongOperands) {
+  TempDir dir(root_->path());
+  writeFile(dir.path() + "/in", "a\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"in", "--help"}, {"--he"}, {"-n", "in", "--vers"}, {"--version", "--frobnicate"}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const RunResult result = runProgram(program("cat"), args, kProgramEnvironment, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("cat"), std::string::npos);
+    EXPECT_EQ(result.out.find("a\n"), std::string::npos) << "no input is read";
+  }
+}
+
+TEST_F(KitPrograms, HelpAfterAnUnknownOptionIsAUsageError) {
+  TempDir dir(root_->path());
+  const RunResult result = runProgram(program("wc"), {"--frobnicate", "--help"}, kProgramEnvironment, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("frobnicate"), std::string::npos) << result.err;
+}
+
+// Each program reads a pipe far larger than the memory it may use; the
+// last command of the pipeline shows that it still wrote the right thing.
+struct BoundedCase {
+  std::string label;
+  std::string producer;  // writes the pipe
+  std::string program;
+  std::vector<std::string> args;
+  std::string consumer;  // reads the program's output
+  std::string expected;
+};
+
+TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
+  const std::vector<BoundedCase> cases = {
+      {"last bytes", "head -c 314572800 /dev/zero", "tail", {"-c", "10"}, "tr '\\000' z", "zzzzzzzzzz"},
+      {"last line", "seq 20000000", "tail", {"-n", "1"}, "cat", "20000000\n"},
+      {"last lines, traditional", "seq 20000000", "tail", {"-3"}, "cat", "19999998\n19999999\n20000000\n"},
+      {"all but the last bytes", "head -c 314572800 /dev/zero", "head", {"-c", "-10"}, "wc -c", "314572790\n"},
+      {"all but the last lines", "seq 20000000", "head", {"-n", "-2"}, "tail -n 1", "19999998\n"},
+      {"NUL lines from the end", "head -c 314572800 /dev/zero", "tail", {"-z", "-n", "2"}, "wc -c", "2\n"},
+      {"fields that are lines", "seq 20000000", "cut", {"-d", "\n", "-f", "19999999-"}, "cat", "19999999\n20000000\n"},
+      {"one line of many", "seq 20000000", "paste", {"-s", "-d", "+"}, "wc -c", "168888897\n"},
+      {"counted repeats", "yes 2>/dev/null | head -n 20000000", "uniq", {"-c"}, "cat", "20000000 y\n"},
+  };
+  TempDir dir(root_->path());
+  for (const BoundedCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    // 32 MiB of address space: far below the input, plenty for a buffer.
+    const std::string script = c.producer + " | { ulimit -v 32768 && exec \"$0\" \"$@\"; } | " + c.consumer;
+    const RunResult result = runScript(script, program(c.program), c.args, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.expected);
+  }
+}
+
+TEST_F(KitPrograms, HeadLeavesSeekableStandardInputAfterWhatItPrinted) {
+  TempDir dir(root_->path());
+  std::string numbers;
+  for (int i = 1; i <= 2000; ++i) numbers += std::to_string(i) + (i % 7 == 0 ? std::string(1, '\0') : "\n");
+  writeFile(dir.path() + "/in", numbers);
+  const std::string script = "(\"$0\" \"$@\" >/dev/null; cat) < in";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-n", "-3"},
+                                                                                    {"-c", "-3"},
+                                                                                    {"-n", "2"},
+                                                                                    {"-c", "5"},
+                                                                                    {"-n", "-0"},
+                                                                                    {"-z", "-n", "-2"},
+                                                                                    {"-5"},
+                                                                                    {"-n", "-1500"},
+                                                                                    {"-c", "-100000"}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const RunResult expected = runScript(script, "/usr/bin/head", args, dir.path());
+    const RunResult actual = runScript(script, program("head"), args, dir.path());
+    EXPECT_EQ(actual.status, expected.status);
+    EXPECT_TRUE(actual.out == expected.out) << describeDifference(expected.out, actual.out);
+  }
+}
+
+// The namesake cuts a line at a NUL byte and loses the rest of it; the
+// kit's rev reverses the whole line, NUL bytes included.
+TEST_F(KitPrograms, RevKeepsWhatFollowsANulByte) {
+  TempDir dir(root_->path());
+  using namespace std::string_literals;
+  const RunResult result = runProgram(program("rev"), {}, kProgramEnvironment, dir.path(), "ab\0cd\nx\0\n"s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "dc\0ba\n\0x\n"s);
+}
+
+}  // namespace
