@@ -1,8 +1,13 @@
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "build/pipeline.h"
 #include "cli/diagnostics.h"
@@ -22,6 +27,17 @@ constexpr char kConfigArgPrefix[] = "KILN_MK=";
 constexpr char kPathQuote = '\'';
 constexpr char kEscapedQuote[] = "'\\''";
 constexpr char kBuildFailedMessage[] = "kiln: the build of %s failed\n";
+constexpr char kTooManyJobsMessage[] = "kiln: a job count of %s (%s) is more than make can run; at most %s\n";
+constexpr char kJobsOptionName[] = "--jobs";
+// GNU make hangs for good from about 70,000 jobs up.
+constexpr std::int32_t kMaxJobCount = 65535;
+constexpr char kShellPath[] = "/bin/sh";
+constexpr char kShellName[] = "sh";
+constexpr char kShellCommandOption[] = "-c";
+// What the terminal sends to its whole foreground process group, and what
+// is sent to kiln alone to end it.
+constexpr int kKeyboardSignals[] = {SIGINT, SIGQUIT};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
 
 static_assert(sizeof kCommandLead - 1 == 3 && kCommandLead[2] == 'r');
 static_assert(sizeof kJobsPrefix - 1 <= 4);
@@ -42,13 +58,123 @@ std::string quoteIfNeeded(const std::string& word) {
   return word;
 }
 
+// Ends the process when make cannot run that many jobs. 0 and negative
+// counts reach make as they are.
+std::int32_t boundedJobCount(std::int32_t count, const char* source) {
+  if (count > kMaxJobCount) {
+    fatal(kTooManyJobsMessage, formatDecimal(count).c_str(), source, formatDecimal(kMaxJobCount).c_str());
+  }
+  return count;
+}
+
+bool isIgnored(int signal) {
+  struct sigaction current;
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// kiln's signal handling while the shell runs, and what the shell starts
+// with. The shell stays in kiln's process group, the terminal's foreground
+// group, so Ctrl-C and Ctrl-\ reach make and its recipes directly; kiln
+// ignores those two meanwhile, as the shell-command service does, and
+// follows make's decision afterwards. SIGTERM and SIGHUP sent to kiln alone
+// are meant for the whole build: they are blocked, and taken by the wait
+// along with SIGCHLD, so that kiln can pass them on and still wait for the
+// shell. A signal that was ignored when kiln started stays ignored, for kiln
+// and for the shell.
+class BuildSignals {
+ public:
+  BuildSignals() {
+    sigemptyset(&waited_);
+    sigemptyset(&restoredInShell_);
+    sigaddset(&waited_, SIGCHLD);
+    for (const int signal : kEndingSignals) {
+      if (!isIgnored(signal)) sigaddset(&waited_, signal);
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    for (std::size_t i = 0; i < std::size(kKeyboardSignals); ++i) {
+      sigaction(kKeyboardSignals[i], &ignore, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) sigaddset(&restoredInShell_, kKeyboardSignals[i]);
+    }
+    sigprocmask(SIG_BLOCK, &waited_, &savedMask_);
+  }
+  BuildSignals(const BuildSignals&) = delete;
+  BuildSignals& operator=(const BuildSignals&) = delete;
+  ~BuildSignals() {
+    for (std::size_t i = 0; i < std::size(kKeyboardSignals); ++i) sigaction(kKeyboardSignals[i], &saved_[i], nullptr);
+    sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+  }
+
+  // Starts `/bin/sh -c command` with kiln's environment and directory and
+  // the signal state kiln had before; -1 when it could not be started.
+  pid_t startShell(const std::string& command) const {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributes, &savedMask_);
+    posix_spawnattr_setsigdefault(&attributes, &restoredInShell_);
+    std::string name = kShellName;
+    std::string option = kShellCommandOption;
+    std::string text = command;
+    char* argv[] = {name.data(), option.data(), text.data(), nullptr};
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, kShellPath, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error == 0 ? pid : -1;
+  }
+
+  // Waits for the shell to end and returns its wait status, or -1 when it
+  // cannot be waited for. The first SIGTERM or SIGHUP that arrives meanwhile
+  // is kept in `received`; every one is passed on.
+  int waitForShell(pid_t pid, int& received) const {
+    for (;;) {
+      int status = 0;
+      const pid_t ended = waitpid(pid, &status, WNOHANG);
+      if (ended == pid) return status;
+      if (ended < 0 && errno != EINTR) return -1;
+      const int signal = sigwaitinfo(&waited_, nullptr);
+      if (signal <= 0 || signal == SIGCHLD) continue;
+      if (received == 0) received = signal;
+      passOn(pid, signal);
+    }
+  }
+
+ private:
+  // The shell runs a simple command by executing it, so the shell usually
+  // is make, which passes SIGTERM on to its running jobs and waits for them.
+  // kiln's process group may hold more than the build (the rest of a
+  // pipeline, the caller of kiln), so the group gets the signal only when
+  // the shell has made a group of its own.
+  static void passOn(pid_t pid, int signal) {
+    if (getpgid(pid) == pid) {
+      kill(-pid, signal);
+    } else {
+      kill(pid, signal);
+    }
+  }
+
+  sigset_t waited_;
+  sigset_t restoredInShell_;
+  sigset_t savedMask_;
+  struct sigaction saved_[std::size(kKeyboardSignals)];
+};
+
+// The signal that ended the shell when it is one of the keyboard's.
+int keyboardSignalOf(int status) {
+  if (status == -1 || !WIFSIGNALED(status)) return 0;
+  for (const int signal : kKeyboardSignals) {
+    if (WTERMSIG(status) == signal) return signal;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::int32_t resolveJobCount() {
-  if (settings().jobs != 0) return settings().jobs;
+  if (settings().jobs != 0) return boundedJobCount(settings().jobs, kJobsOptionName);
   const char* value = std::getenv(kJobsEnvVar);
   if (value == nullptr) return 1;
-  return parseDecimal(value);
+  return boundedJobCount(parseDecimal(value), kJobsEnvVar);
 }
 
 std::string formatDecimal(std::int32_t n) {
@@ -89,6 +215,19 @@ bool commandSucceeded(int status) { return status != -1 && WIFEXITED(status) && 
 void runBuildCommand(const std::string& command, const std::string& outputName) {
   // Everything kiln has said so far must come out before make's own output.
   std::fflush(stderr);
-  std::fflush(stdout);
-  if (!commandSucceeded(std::system(command.c_str()))) fatal(kBuildFailedMessage, outputName.c_str());
+  flushStandardOutput();
+  int received = 0;
+  int status = -1;
+  {
+    const BuildSignals signals;
+    const pid_t pid = signals.startShell(command);
+    if (pid > 0) status = signals.waitForShell(pid, received);
+    // An interrupted build ends kiln by the same signal, so that a calling
+    // shell or make stops too instead of going on with the next command.
+    if (received != 0) fatalBySignal(received, kBuildFailedMessage, outputName.c_str());
+  }
+  if (const int signal = keyboardSignalOf(status); signal != 0) {
+    fatalBySignal(signal, kBuildFailedMessage, outputName.c_str());
+  }
+  if (!commandSucceeded(status)) fatal(kBuildFailedMessage, outputName.c_str());
 }

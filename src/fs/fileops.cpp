@@ -18,6 +18,8 @@ constexpr char kOpenDirectoryMessage[] = "kiln: cannot open directory %s: %s\n";
 constexpr char kRemovalMessage[] = "kiln: cannot remove %s: %s\n";
 constexpr char kReadFailureMessage[] = "kiln: cannot read %s: %s\n";
 constexpr char kWriteFailureMessage[] = "kiln: cannot write %s: %s\n";
+// The C library's open-mode letter for close-on-exec.
+constexpr char kCloseOnExecMode[] = "e";
 
 class DirectoryStream {
  public:
@@ -217,7 +219,9 @@ void enterDirectory(const std::string& path) {
 }
 
 std::FILE* openFile(const std::string& path, const char* mode) {
-  std::FILE* stream = std::fopen(path.c_str(), mode);
+  // Close-on-exec: neither make nor any recipe inherits kiln's files.
+  const std::string modeWithCloseOnExec = std::string(mode) + kCloseOnExecMode;
+  std::FILE* stream = std::fopen(path.c_str(), modeWithCloseOnExec.c_str());
   if (stream == nullptr) fatalOpenFailure(path, mode);
   return stream;
 }

@@ -33,7 +33,8 @@ void createDirectory(const std::string& path);
 void ensureDirectory(const std::string& path);
 // Makes the path the current directory.
 void enterDirectory(const std::string& path);
-// An open stream; the caller closes it.
+// An open stream, close-on-exec whatever the mode says; the caller closes
+// it. A failure reports the mode text as given.
 std::FILE* openFile(const std::string& path, const char* mode);
 // Creates the path exclusively, then removes it again: proves that a new file
 // can be made there. Returns false, touching nothing, when the path already
