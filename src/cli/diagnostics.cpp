@@ -76,11 +76,8 @@ void abandonLog() {
 // file at once; then the standard-error line. Each line gets its own argument
 // list. A stream that could not be written on the way is named in one more
 // line on standard error.
-[[noreturn]] __attribute__((format(printf, 2, 0), format(printf, 4, 0))) void report(Ending ending,
-                                                                                     const char* logFormat,
-                                                                                     va_list logArgs,
-                                                                                     const char* errorFormat,
-                                                                                     va_list errorArgs) {
+[[noreturn]] __attribute__((format(printf, 2, 0), format(printf, 4, 0))) void report(
+    Ending ending, const char* logFormat, va_list logArgs, const char* errorFormat, va_list errorArgs) {
   const int outputError = ending.outputBroken ? 0 : flushStream(stdout);
   int logError = 0;
   std::FILE* log = settings().logFile;
