@@ -40,9 +40,11 @@ std::FILE* openFile(const std::string& path, const char* mode);
 // can be made there. Returns false, touching nothing, when the path already
 // exists in any form (also an unreadable file).
 bool probeNewFile(const std::string& path);
-// Removes the file, link or directory tree at the path, depth first. Never
-// follows a symbolic link and never leaves the tree, also when an entry is
-// swapped for a link while the walk runs.
+// Removes the file, link or directory tree at the path, depth first, at any
+// depth: a few descriptors, memory in proportion to the depth, no path
+// longer than the tree's own names need. Never follows a symbolic link and
+// never leaves the tree, also when an entry is swapped for a link or a
+// directory is moved away while the walk runs.
 void removeTree(const std::string& path);
 // Renames source to destination, or across file systems copies it through
 // one kCopyBlockSize buffer, keeping the permission bits; a failed copy
