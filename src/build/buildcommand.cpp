@@ -27,13 +27,17 @@ constexpr char kConfigArgPrefix[] = "KILN_MK=";
 constexpr char kPathQuote = '\'';
 constexpr char kEscapedQuote[] = "'\\''";
 constexpr char kBuildFailedMessage[] = "kiln: the build of %s failed\n";
-constexpr char kTooManyJobsMessage[] = "kiln: a job count of %s (%s) is more than make can run; at most %s\n";
+constexpr char kTooManyJobsMessage[] = "kiln: the job count from %s is above %s, more than make can run\n";
 constexpr char kJobsOptionName[] = "--jobs";
 // GNU make hangs for good from about 70,000 jobs up.
 constexpr std::int32_t kMaxJobCount = 65535;
 constexpr char kShellPath[] = "/bin/sh";
 constexpr char kShellName[] = "sh";
 constexpr char kShellCommandOption[] = "-c";
+// The shell replaces itself with the command, so that kiln's child is make
+// itself and a signal kiln passes on reaches make (/bin/sh does not do that
+// on its own for every simple command).
+constexpr char kShellExec[] = "exec ";
 // What the terminal sends to its whole foreground process group, and what
 // is sent to kiln alone to end it.
 constexpr int kKeyboardSignals[] = {SIGINT, SIGQUIT};
@@ -62,7 +66,7 @@ std::string quoteIfNeeded(const std::string& word) {
 // counts reach make as they are.
 std::int32_t boundedJobCount(std::int32_t count, const char* source) {
   if (count > kMaxJobCount) {
-    fatal(kTooManyJobsMessage, formatDecimal(count).c_str(), source, formatDecimal(kMaxJobCount).c_str());
+    fatal(kTooManyJobsMessage, source, formatDecimal(kMaxJobCount).c_str());
   }
   return count;
 }
@@ -105,8 +109,9 @@ class BuildSignals {
     sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
   }
 
-  // Starts `/bin/sh -c command` with kiln's environment and directory and
-  // the signal state kiln had before; -1 when it could not be started.
+  // Starts `/bin/sh -c 'exec command'` with kiln's environment and
+  // directory and the signal state kiln had before; -1 when it could not be
+  // started.
   pid_t startShell(const std::string& command) const {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -115,7 +120,7 @@ class BuildSignals {
     posix_spawnattr_setsigdefault(&attributes, &restoredInShell_);
     std::string name = kShellName;
     std::string option = kShellCommandOption;
-    std::string text = command;
+    std::string text = kShellExec + command;
     char* argv[] = {name.data(), option.data(), text.data(), nullptr};
     pid_t pid = -1;
     const int error = posix_spawn(&pid, kShellPath, nullptr, &attributes, argv, environ);
@@ -140,18 +145,10 @@ class BuildSignals {
   }
 
  private:
-  // The shell runs a simple command by executing it, so the shell usually
-  // is make, which passes SIGTERM on to its running jobs and waits for them.
-  // kiln's process group may hold more than the build (the rest of a
-  // pipeline, the caller of kiln), so the group gets the signal only when
-  // the shell has made a group of its own.
-  static void passOn(pid_t pid, int signal) {
-    if (getpgid(pid) == pid) {
-      kill(-pid, signal);
-    } else {
-      kill(pid, signal);
-    }
-  }
+  // To make alone, which passes SIGTERM on to its running jobs and waits
+  // for them. Not to kiln's process group: it may hold more than the build
+  // (the rest of a pipeline, the caller of kiln).
+  static void passOn(pid_t pid, int signal) { kill(pid, signal); }
 
   sigset_t waited_;
   sigset_t restoredInShell_;
