@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_names.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -11,9 +12,14 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kListing =
-    "cat tac rev head tail wc nl tee uniq cut tr fold expand paste seq cksum base64 cmp comm sort factor "
-    "basename dirname yes \n";
+// The names, each followed by a blank, on one line.
+std::string listing() {
+  std::string text;
+  for (const std::string& name : kCatalogueNames) text += name + " ";
+  return text + "\n";
+}
+
+const std::string kListing = listing();
 
 class Options : public testing::Test {
  protected:
@@ -75,11 +81,7 @@ TEST_F(Options, ListingSplitsIntoTheNamesInAShellLoop) {
   const RunResult r = runProgram("/bin/sh", {"-c", "for t in $(\"$KILN\" --list-targets); do echo \"[$t]\"; done"},
                                  {{"KILN", kilnPath()}}, dir_.path());
   std::string expected;
-  for (const char* name :
-       {"cat",    "tac",   "rev", "head",  "tail",   "wc",  "nl",   "tee",  "uniq",   "cut",      "tr",      "fold",
-        "expand", "paste", "seq", "cksum", "base64", "cmp", "comm", "sort", "factor", "basename", "dirname", "yes"}) {
-    expected += std::string("[") + name + "]\n";
-  }
+  for (const std::string& name : kCatalogueNames) expected += "[" + name + "]\n";
   EXPECT_EQ(r.out, expected);
 }
 

@@ -1,8 +1,5 @@
 #include "pipeline_fixture.h"
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -39,19 +36,6 @@ std::string PipelineTest::makeCwd() const {
 
 std::vector<std::string> PipelineTest::products() const {
   return pathExists(path("rec/products")) ? lines(readFile(path("rec/products"))) : std::vector<std::string>{};
-}
-
-std::vector<std::string> PipelineTest::entries(const std::string& directory) const {
-  std::vector<std::string> names;
-  DIR* stream = opendir(directory.c_str());
-  if (stream == nullptr) return names;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(stream);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -35,9 +35,6 @@ class PipelineTest : public testing::Test {
   std::vector<std::string> products() const;
   bool makeRan() const { return pathExists(path("rec/argv")); }
 
-  // The entries of a directory, sorted.
-  std::vector<std::string> entries(const std::string& directory) const;
-
   Environment env;
 
  private:

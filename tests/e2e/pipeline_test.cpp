@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "pipeline_fixture.h"
+#include "support/catalogue_names.h"
 
 using namespace testing_support;
 
@@ -244,17 +245,13 @@ TEST_F(PipelineTest, AnUnwritableOutputDirectoryIsReportedByTheProbe) {
   EXPECT_EQ(entries(tmpDir()), std::vector<std::string>{});
 }
 
-const std::vector<std::string> kAllNames = {"cat",    "tac", "rev",  "head", "tail",   "wc",       "nl",      "tee",
-                                            "uniq",   "cut", "tr",   "fold", "expand", "paste",    "seq",     "cksum",
-                                            "base64", "cmp", "comm", "sort", "factor", "basename", "dirname", "yes"};
-
 TEST_F(PipelineTest, AllBuildsEveryRowInOrderUnderItsOwnName) {
   const RunResult r = kiln({"--input", kitFile(), "--all", "--target", "nonsense", "--output-dir", outDir()});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> built;
   for (const std::string& product : products()) built.push_back(product.substr(product.rfind('/') + 1));
-  EXPECT_EQ(built, kAllNames);
-  std::vector<std::string> sorted = kAllNames;
+  EXPECT_EQ(built, kCatalogueNames);
+  std::vector<std::string> sorted = kCatalogueNames;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(entries(outDir()), sorted);
   EXPECT_EQ(entries(tmpDir()), std::vector<std::string>{});
@@ -275,7 +272,7 @@ TEST_F(PipelineTest, AllStopsAtTheFirstFailure) {
     const RunResult r = kiln({"--input", kitFile(), "--all", "--output-dir", outDir()});
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> delivered = entries(outDir());
-    std::vector<std::string> expected(kAllNames.begin(), kAllNames.begin() + 5);
+    std::vector<std::string> expected(kCatalogueNames.begin(), kCatalogueNames.begin() + 5);
     if (c.existing != nullptr) expected.push_back(c.existing);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(delivered, expected);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
 #include "kit_support.h"
 #include "program_cases.h"
+#include "support/catalogue_names.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -55,13 +55,13 @@ class KitBuild : public testing::Test {
 
 TEST_F(KitBuild, DeliversEveryProgramAsAnExecutable) {
   std::vector<std::string> expected;
-  for (const TargetSpec& row : kTargetCatalogue) {
-    SCOPED_TRACE(row.name);
-    const std::string product = outputDir() + "/" + row.name;
+  for (const std::string& name : kCatalogueNames) {
+    SCOPED_TRACE(name);
+    const std::string product = outputDir() + "/" + name;
     ASSERT_TRUE(pathExists(product));
-    EXPECT_TRUE(S_ISREG(fileMode(product)));
-    EXPECT_EQ(fileMode(product) & 07777, 0755u);
-    expected.push_back(row.name);
+    EXPECT_TRUE(S_ISREG(statusOf(product).st_mode));
+    EXPECT_EQ(permissionsOf(product), 0755u);
+    expected.push_back(name);
   }
   std::vector<std::string> delivered;
   for (const auto& [name, content] : directoryFiles(outputDir())) delivered.push_back(name);

@@ -1,10 +1,8 @@
 #include "kit_support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -14,34 +12,15 @@
 namespace kit_testing {
 namespace {
 
-std::vector<std::string> entryNames(const std::string& directory) {
-  DIR* stream = opendir(directory.c_str());
-  if (stream == nullptr) throw std::runtime_error("cannot list " + directory);
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(stream);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct stat statusOf(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path);
-  return status;
-}
-
 long long nanoseconds(const timespec& time) {
   return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
 }
 
 void snapshotInto(const std::string& root, const std::string& relative, std::ostringstream& out) {
   const std::string path = relative.empty() ? root : root + "/" + relative;
-  for (const std::string& name : entryNames(path)) {
+  for (const std::string& name : testing_support::entries(path)) {
     const std::string child = relative.empty() ? name : relative + "/" + name;
-    const struct stat status = statusOf(root + "/" + child);
+    const struct stat status = testing_support::statusOf(root + "/" + child);
     const char type = S_ISDIR(status.st_mode) ? 'd' : S_ISREG(status.st_mode) ? 'f' : 'o';
     out << child << ' ' << type << ' ' << std::oct << (status.st_mode & 07777) << std::dec << ' ' << status.st_size
         << ' ' << nanoseconds(status.st_mtim) << '\n';
@@ -79,8 +58,8 @@ void copyKit(const std::string& destination) {
   testing_support::makeDirectories(destination + "/src");
   testing_support::writeFile(destination + "/Kilnfile", testing_support::readFile(kitInput()));
   const std::string source = kitDirectory() + "/src";
-  for (const std::string& name : entryNames(source)) {
-    if (S_ISREG(statusOf(source + "/" + name).st_mode)) {
+  for (const std::string& name : testing_support::entries(source)) {
+    if (S_ISREG(testing_support::statusOf(source + "/" + name).st_mode)) {
       testing_support::writeFile(destination + "/src/" + name, testing_support::readFile(source + "/" + name));
     }
   }
@@ -88,22 +67,20 @@ void copyKit(const std::string& destination) {
 
 std::map<std::string, std::string> directoryFiles(const std::string& directory) {
   std::map<std::string, std::string> files;
-  for (const std::string& name : entryNames(directory)) {
-    if (S_ISREG(statusOf(directory + "/" + name).st_mode)) {
+  for (const std::string& name : testing_support::entries(directory)) {
+    if (S_ISREG(testing_support::statusOf(directory + "/" + name).st_mode)) {
       files[name] = testing_support::readFile(directory + "/" + name);
     }
   }
   return files;
 }
 
-long long modificationTime(const std::string& path) { return nanoseconds(statusOf(path).st_mtim); }
+long long modificationTime(const std::string& path) { return nanoseconds(testing_support::statusOf(path).st_mtim); }
 
 void setModificationTime(const std::string& path, long long time) {
   const timespec times[2] = {{time / 1000000000LL, time % 1000000000LL}, {time / 1000000000LL, time % 1000000000LL}};
   if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set the time of " + path);
 }
-
-mode_t fileMode(const std::string& path) { return statusOf(path).st_mode; }
 
 std::string describeDifference(const std::string& expected, const std::string& actual) {
   std::size_t at = 0;

@@ -27,7 +27,6 @@ std::map<std::string, std::string> directoryFiles(const std::string& directory);
 long long modificationTime(const std::string& path);
 // Sets a file's modification time, in nanoseconds.
 void setModificationTime(const std::string& path, long long nanoseconds);
-mode_t fileMode(const std::string& path);
 
 // Where two byte strings first differ, with a short excerpt of each, for
 // failure messages that stay readable with outputs of 100 KiB.

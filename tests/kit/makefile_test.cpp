@@ -87,7 +87,7 @@ TEST_F(IncrementalBuild, TouchingOneSourceRecompilesOnlyItsObject) {
   const std::vector<std::string> compiled = compileLines(second.out);
   ASSERT_EQ(compiled.size(), 1u) << second.out;
   EXPECT_NE(compiled[0].find("/fields.c'"), std::string::npos) << compiled[0];
-  EXPECT_EQ(fileMode(path("out/cut")) & 07777, 0755u);
+  EXPECT_EQ(permissionsOf(path("out/cut")), 0755u);
   const RunResult run = runProgram(path("out/cut"), {"-d", ":", "-f", "2"}, {}, path(""), "a:b\n");
   EXPECT_EQ(run.out, "b\n");
 }
@@ -115,7 +115,7 @@ TEST_F(IncrementalBuild, NothingToDoStillDeliversTheProduct) {
   ASSERT_EQ(second.status, 0) << second.err;
   expectRebuilt(before, {});
   EXPECT_TRUE(compileLines(second.out).empty()) << second.out;
-  EXPECT_EQ(fileMode(path("out/cut")) & 07777, 0755u);
+  EXPECT_EQ(permissionsOf(path("out/cut")), 0755u);
 }
 
 TEST_F(KitMakefile, QuietBuildPrintsNothing) {

@@ -1,11 +1,13 @@
 #include "support/tempdir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -58,6 +60,27 @@ void makeDirectories(const std::string& path) {
 bool pathExists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
+}
+
+struct stat statusOf(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) throw std::runtime_error("cannot lstat " + path);
+  return status;
+}
+
+mode_t permissionsOf(const std::string& path) { return statusOf(path).st_mode & 07777; }
+
+std::vector<std::string> entries(const std::string& directory) {
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) throw std::runtime_error("cannot list " + directory);
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(stream);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void removeAll(const std::string& path) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -28,6 +30,12 @@ void writeFile(const std::string& path, const std::string& content, mode_t mode 
 std::string readFile(const std::string& path);
 void makeDirectories(const std::string& path);
 bool pathExists(const std::string& path);  // lstat succeeds
+// The status of a path itself (lstat: a link is not followed).
+struct stat statusOf(const std::string& path);
+// Its permission bits (07777).
+mode_t permissionsOf(const std::string& path);
+// The names in a directory without "." and "..", sorted.
+std::vector<std::string> entries(const std::string& directory);
 // Removes a test tree without help from the code under test.
 void removeAll(const std::string& path);
 

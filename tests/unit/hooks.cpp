@@ -14,9 +14,8 @@ namespace hooks {
 namespace {
 
 std::function<bool(DIR*, const dirent*)> readdirHook;
-std::function<bool(const char*)> lstatHook;
-bool countingLstat = false;
-int lstatCalls = 0;
+bool countingStatus = false;
+int statusCalls = 0;
 bool countingMkdir = false;
 int mkdirCalls = 0;
 bool recording = false;
@@ -41,15 +40,18 @@ void run(Hook& hook, Args... args) {
   if (current(args...)) hook = nullptr;
 }
 
+void noteStatusCall() {
+  if (countingStatus) ++statusCalls;
+}
+
 }  // namespace
 
 void afterReaddir(std::function<bool(DIR*, const dirent*)> hook) { readdirHook = std::move(hook); }
-void afterLstat(std::function<bool(const char*)> hook) { lstatHook = std::move(hook); }
-void countLstat() {
-  countingLstat = true;
-  lstatCalls = 0;
+void countStatusCalls() {
+  countingStatus = true;
+  statusCalls = 0;
 }
-int lstatCount() { return lstatCalls; }
+int statusCallCount() { return statusCalls; }
 void countMkdir() {
   countingMkdir = true;
   mkdirCalls = 0;
@@ -64,8 +66,7 @@ void failNextWriteClose() { failWriteClose = true; }
 
 void reset() {
   readdirHook = nullptr;
-  lstatHook = nullptr;
-  countingLstat = false;
+  countingStatus = false;
   countingMkdir = false;
   recording = false;
   opens.clear();
@@ -83,16 +84,63 @@ dirent* readdir(DIR* stream) {
   return entry;
 }
 
+// Every name under which the code could ask for a file's status. With the C
+// library's current headers a call compiles to one of the first five; the
+// 64-bit names are the same functions under a second name, there for code
+// that asks for them explicitly.
+int stat(const char* __restrict path, struct stat* __restrict status) noexcept {
+  static auto* const real = hooks::next<int(const char*, struct stat*)>("stat");
+  hooks::noteStatusCall();
+  return real(path, status);
+}
+
 int lstat(const char* __restrict path, struct stat* __restrict status) noexcept {
   static auto* const real = hooks::next<int(const char*, struct stat*)>("lstat");
-  if (hooks::countingLstat) ++hooks::lstatCalls;
-  const int result = real(path, status);
-  if (result == 0) {
-    const int saved = errno;
-    hooks::run(hooks::lstatHook, path);
-    errno = saved;
-  }
-  return result;
+  hooks::noteStatusCall();
+  return real(path, status);
+}
+
+int fstat(int fd, struct stat* status) noexcept {
+  static auto* const real = hooks::next<int(int, struct stat*)>("fstat");
+  hooks::noteStatusCall();
+  return real(fd, status);
+}
+
+int fstatat(int dirFd, const char* __restrict path, struct stat* __restrict status, int flags) noexcept {
+  static auto* const real = hooks::next<int(int, const char*, struct stat*, int)>("fstatat");
+  hooks::noteStatusCall();
+  return real(dirFd, path, status, flags);
+}
+
+int statx(int dirFd, const char* __restrict path, int flags, unsigned int mask,
+          struct statx* __restrict status) noexcept {
+  static auto* const real = hooks::next<int(int, const char*, int, unsigned int, struct statx*)>("statx");
+  hooks::noteStatusCall();
+  return real(dirFd, path, flags, mask, status);
+}
+
+int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept {
+  static auto* const real = hooks::next<int(const char*, struct stat64*)>("stat64");
+  hooks::noteStatusCall();
+  return real(path, status);
+}
+
+int lstat64(const char* __restrict path, struct stat64* __restrict status) noexcept {
+  static auto* const real = hooks::next<int(const char*, struct stat64*)>("lstat64");
+  hooks::noteStatusCall();
+  return real(path, status);
+}
+
+int fstat64(int fd, struct stat64* status) noexcept {
+  static auto* const real = hooks::next<int(int, struct stat64*)>("fstat64");
+  hooks::noteStatusCall();
+  return real(fd, status);
+}
+
+int fstatat64(int dirFd, const char* __restrict path, struct stat64* __restrict status, int flags) noexcept {
+  static auto* const real = hooks::next<int(int, const char*, struct stat64*, int)>("fstatat64");
+  hooks::noteStatusCall();
+  return real(dirFd, path, status, flags);
 }
 
 int mkdir(const char* path, mode_t mode) noexcept {

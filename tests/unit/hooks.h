@@ -7,18 +7,20 @@
 #include <utility>
 #include <vector>
 
-// The test binary defines readdir, lstat, mkdir, fopen and fclose itself; the kiln
-// libraries linked into it call these, which forward to the C library and
-// run the hook that a test has set. Every hook is off unless set.
+#include "support/fixture.h"
+
+// The test binary defines readdir, every status call (stat, lstat, fstat,
+// fstatat, statx and their 64-bit names), mkdir, fopen and fclose itself; the
+// kiln libraries linked into it call these, which forward to the C library
+// and run the hook that a test has set. Every hook is off unless set.
 namespace hooks {
 
 // Runs after each readdir that returned an entry, until it returns true.
 void afterReaddir(std::function<bool(DIR* stream, const dirent* entry)> hook);
-// Runs after each successful lstat, until it returns true.
-void afterLstat(std::function<bool(const char* path)> hook);
-// Counts lstat calls from now on.
-void countLstat();
-int lstatCount();
+
+// Counts status calls of any kind from now on.
+void countStatusCalls();
+int statusCallCount();
 
 // Counts mkdir calls from now on.
 void countMkdir();
@@ -34,5 +36,18 @@ void failNextWriteClose();
 
 // Turns every hook off.
 void reset();
+
+// The common fixture, with every hook off before and after each case.
+class HookedTest : public testing_support::KilnTest {
+ protected:
+  void SetUp() override {
+    KilnTest::SetUp();
+    reset();
+  }
+  void TearDown() override {
+    reset();
+    KilnTest::TearDown();
+  }
+};
 
 }  // namespace hooks

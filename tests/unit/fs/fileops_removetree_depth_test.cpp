@@ -14,17 +14,19 @@
 #include <string>
 
 #include "fs/fileops.h"
-#include "hooks.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
+#include "unit/hooks.h"
 
+using hooks::HookedTest;
+using testing_support::expectFatal;
+using testing_support::expectSucceeds;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
 using testing_support::readFile;
+using testing_support::statusOf;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
-using unit::expectSucceeds;
 
 namespace {
 
@@ -60,18 +62,13 @@ long statusFigure(const std::string& name) {
   return -1;
 }
 
-class RemoveTreeDepthTest : public unit::KilnTest {
+class RemoveTreeDepthTest : public HookedTest {
  protected:
   void SetUp() override {
-    KilnTest::SetUp();
-    hooks::reset();
+    HookedTest::SetUp();
     writeFile(outside_ / "file", "outside");
     makeDirectories(outside_ / "dir");
     writeFile(outside_ / "dir/file", "outside");
-  }
-  void TearDown() override {
-    hooks::reset();
-    KilnTest::TearDown();
   }
 
   void expectOutsideUntouched() const {
@@ -130,7 +127,7 @@ TEST_F(RemoveTreeDepthTest, DirectoryMovedAwayAboveTheWalkStopsItAtTheMove) {
   for (int level = 3; level < 10; ++level) deep += std::string("/") + kLevelName;
   makeDirectories(dir_ / "parked");
   writeFile(dir_ / "parked/keep", "parked");
-  const ino_t deepInode = unit::inodeOf(deep);
+  const ino_t deepInode = statusOf(deep).st_ino;
   const std::string parkedAs = dir_ / "parked/" + kLevelName;
 
   expectFatal(

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
 using testing_support::TempDir;
-using unit::expectFatal;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(IsAbsolutePath, OnlyALeadingSlashCounts) {
   }
 }
 
-class AbsolutePathTest : public unit::KilnTest {};
+class AbsolutePathTest : public testing_support::KilnTest {};
 
 struct AbsoluteRow {
   const char* label;
@@ -148,7 +148,7 @@ TEST_F(AbsolutePathTest, ResultDoesNotFollowALaterChangeOfDirectory) {
   EXPECT_EQ(absolutePath("x"), second / "x");
 }
 
-class CurrentDirectoryTest : public unit::KilnTest {};
+class CurrentDirectoryTest : public testing_support::KilnTest {};
 
 TEST_F(CurrentDirectoryTest, RemovedDirectoryEndsTheProcessOnStandardErrorOnly) {
   const TempDir parent;
@@ -197,7 +197,7 @@ TEST_F(CurrentDirectoryTest, NameLongerThanTheBufferEndsTheProcess) {
     ASSERT_EQ(chdir(level.c_str()), 0);
   }
   EXPECT_EXIT(currentDirectory(), testing::ExitedWithCode(1),
-              "^" + unit::quoted(kCurrentDirectoryMessage) + "[^\n]+\n$");
+              "^" + testing_support::quoted(kCurrentDirectoryMessage) + "[^\n]+\n$");
   // The tree is too deep for any path-based removal.
   for (; depth > 0; --depth) {
     ASSERT_EQ(chdir(".."), 0);

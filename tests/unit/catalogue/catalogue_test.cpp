@@ -5,16 +5,17 @@
 #include <set>
 #include <string>
 
+#include "support/catalogue_names.h"
+
+using testing_support::kCatalogueNames;
+
 namespace {
 
 TEST(Catalogue, NamesAreUniqueNonEmptyAndInTheProductOrder) {
-  const char* expected[] = {"cat",    "tac", "rev",  "head", "tail",   "wc",       "nl",      "tee",
-                            "uniq",   "cut", "tr",   "fold", "expand", "paste",    "seq",     "cksum",
-                            "base64", "cmp", "comm", "sort", "factor", "basename", "dirname", "yes"};
-  ASSERT_EQ(kTargetCatalogue.size(), std::size(expected));
+  ASSERT_EQ(kTargetCatalogue.size(), kCatalogueNames.size());
   std::set<std::string> seen;
   for (std::size_t i = 0; i < kTargetCatalogue.size(); ++i) {
-    EXPECT_STREQ(kTargetCatalogue[i].name, expected[i]);
+    EXPECT_EQ(kTargetCatalogue[i].name, kCatalogueNames[i]);
     EXPECT_TRUE(seen.insert(kTargetCatalogue[i].name).second) << "duplicate " << kTargetCatalogue[i].name;
   }
 }

@@ -6,20 +6,20 @@
 #include <string>
 
 #include "fs/fileops.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
+using testing_support::expectSucceeds;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
-using unit::expectSucceeds;
 
 namespace {
 
-class RemoveTreeTest : public unit::KilnTest {
+class RemoveTreeTest : public testing_support::KilnTest {
  protected:
   void SetUp() override {
     KilnTest::SetUp();
@@ -137,7 +137,7 @@ TEST_F(RemoveTreeTest, PathThatCannotBeOpenedIsReported) {
 
 TEST_F(RemoveTreeTest, EntryThatCannotBeRemovedStopsTheWalkWithTheRemovalMessage) {
   const std::string mountPoint = dir_ / "ro";
-  const unit::SmallTmpfs tmpfs(mountPoint);
+  const testing_support::SmallTmpfs tmpfs(mountPoint);
   ASSERT_TRUE(tmpfs.mounted());
   makeDirectories(mountPoint + "/top/sub");
   writeFile(mountPoint + "/top/sub/file", "x");

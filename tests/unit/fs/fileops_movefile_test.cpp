@@ -5,26 +5,28 @@
 #include <string>
 
 #include "fs/fileops.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
+using testing_support::permissionsOf;
 using testing_support::readFile;
+using testing_support::statusOf;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
 
 namespace {
 
 constexpr std::size_t kBlock = kCopyBlockSize;
 
 // /dev/shm is a tmpfs and /tmp lies on the disk.
-class MoveFileTest : public unit::KilnTest {
+class MoveFileTest : public testing_support::KilnTest {
  protected:
   void SetUp() override {
     KilnTest::SetUp();
-    ASSERT_NE(unit::deviceOf(disk_.path()), unit::deviceOf(shm_.path())) << "no second file system";
+    ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev) << "no second file system";
   }
   const TempDir& side(bool onShm) const { return onShm ? shm_ : disk_; }
 
@@ -36,16 +38,16 @@ TEST_F(MoveFileTest, WithinOneFileSystemRenames) {
   for (const bool onShm : {false, true}) {
     SCOPED_TRACE(onShm ? "tmpfs" : "disk");
     const TempDir& dir = side(onShm);
-    writeFile(dir / "source", unit::pattern(3 * kBlock + 5), 0751);
+    writeFile(dir / "source", testing_support::pattern(3 * kBlock + 5), 0751);
     writeFile(dir / "replaced", "old destination");
-    const ino_t inode = unit::inodeOf(dir / "source");
+    const ino_t inode = statusOf(dir / "source").st_ino;
     moveFile(dir / "source", dir / "destination");
     moveFile(dir / "destination", dir / "replaced");
     EXPECT_FALSE(pathExists(dir / "source"));
     EXPECT_FALSE(pathExists(dir / "destination"));
-    EXPECT_EQ(unit::inodeOf(dir / "replaced"), inode);
-    EXPECT_EQ(readFile(dir / "replaced"), unit::pattern(3 * kBlock + 5));
-    EXPECT_EQ(unit::modeOf(dir / "replaced"), 0751u);
+    EXPECT_EQ(statusOf(dir / "replaced").st_ino, inode);
+    EXPECT_EQ(readFile(dir / "replaced"), testing_support::pattern(3 * kBlock + 5));
+    EXPECT_EQ(permissionsOf(dir / "replaced"), 0751u);
   }
 }
 
@@ -76,13 +78,13 @@ TEST_F(MoveFileTest, AcrossFileSystemsCopiesBytesAndPermissionBits) {
     SCOPED_TRACE(row.label);
     const std::string source = side(row.fromShm) / ("source-" + std::to_string(count));
     const std::string destination = side(!row.fromShm) / ("product-" + std::to_string(count++));
-    writeFile(source, unit::pattern(row.size), row.mode);
+    writeFile(source, testing_support::pattern(row.size), row.mode);
     moveFile(source, destination);
-    EXPECT_EQ(readFile(destination), unit::pattern(row.size));
-    EXPECT_EQ(unit::modeOf(destination), row.mode);
+    EXPECT_EQ(readFile(destination), testing_support::pattern(row.size));
+    EXPECT_EQ(permissionsOf(destination), row.mode);
     // A copy does not remove its source.
-    EXPECT_EQ(readFile(source), unit::pattern(row.size));
-    EXPECT_EQ(unit::modeOf(source), row.mode);
+    EXPECT_EQ(readFile(source), testing_support::pattern(row.size));
+    EXPECT_EQ(permissionsOf(source), row.mode);
   }
 }
 
@@ -91,7 +93,7 @@ TEST_F(MoveFileTest, CopyEmptiesALongerExistingDestination) {
   writeFile(disk_ / "destination", std::string(3 * kBlock, 'o'), 0600);
   moveFile(shm_ / "source", disk_ / "destination");
   EXPECT_EQ(readFile(disk_ / "destination"), "short");
-  EXPECT_EQ(unit::modeOf(disk_ / "destination"), 0644u);
+  EXPECT_EQ(permissionsOf(disk_ / "destination"), 0644u);
 }
 
 // Read and write calls of this process so far.
@@ -130,13 +132,13 @@ TEST_F(MoveFileTest, CopyMakesOneReadAndOneWritePerBlockThenOneEmptyRead) {
     SCOPED_TRACE(std::to_string(blocks) + " blocks");
     const std::string source = shm_ / ("source-" + std::to_string(blocks));
     const std::string destination = disk_ / ("product-" + std::to_string(blocks));
-    writeFile(source, unit::pattern(blocks * kBlock));
+    writeFile(source, testing_support::pattern(blocks * kBlock));
     const CallCounts before = callCounts();
     moveFile(source, destination);
     const CallCounts after = callCounts();
     EXPECT_EQ(after.reads - before.reads - 1, static_cast<long>(blocks) + 1);
     EXPECT_EQ(after.writes - before.writes, static_cast<long>(blocks));
-    EXPECT_EQ(readFile(destination), unit::pattern(blocks * kBlock));
+    EXPECT_EQ(readFile(destination), testing_support::pattern(blocks * kBlock));
   }
 }
 
@@ -167,15 +169,15 @@ TEST_F(MoveFileTest, DirectoryAsDestinationIsAnOpenFailureNamingTheDestinationAn
 }
 
 TEST_F(MoveFileTest, CopyThatRunsOutOfSpaceLeavesNothingAtTheDestination) {
-  const unit::SmallTmpfs full(disk_ / "full");
+  const testing_support::SmallTmpfs full(disk_ / "full");
   ASSERT_TRUE(full.mounted());
   const std::string source = shm_ / "source";
   const std::string destination = disk_ / "full/product";
-  writeFile(source, unit::pattern(1024 * 1024), 0755);
+  writeFile(source, testing_support::pattern(1024 * 1024), 0755);
   expectFatal([&] { moveFile(source, destination); },
               "kiln: cannot write " + destination + ": No space left on device\n");
   EXPECT_FALSE(pathExists(destination));
-  EXPECT_EQ(readFile(source), unit::pattern(1024 * 1024));
+  EXPECT_EQ(readFile(source), testing_support::pattern(1024 * 1024));
 }
 
 TEST_F(MoveFileTest, CopyThatCannotReadLeavesNothingAtTheDestination) {

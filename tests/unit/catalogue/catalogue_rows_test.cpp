@@ -1,5 +1,4 @@
 // The catalogue rows name exactly the kit's own object files.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,15 +8,13 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "kit_support.h"
 #include "support/tempdir.h"
 
 using namespace testing_support;
-using namespace kit_testing;
 
 namespace {
 
-std::string sourceDir() { return kitDirectory() + "/src"; }
+std::string sourceDir() { return KILN_SOURCE_DIR "/kit/src"; }
 
 std::vector<std::string> itemsOf(const TargetSpec& row) {
   std::vector<std::string> items;
@@ -47,16 +44,9 @@ std::set<std::string> helperStems() {
 
 std::set<std::string> sourceStems() {
   std::set<std::string> stems;
-  DIR* dir = opendir(sourceDir().c_str());
-  if (dir == nullptr) {
-    ADD_FAILURE() << "cannot list " << sourceDir();
-    return stems;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : entries(sourceDir())) {
     if (name.size() > 2 && name.compare(name.size() - 2, 2, ".c") == 0) stems.insert(name.substr(0, name.size() - 2));
   }
-  closedir(dir);
   return stems;
 }
 

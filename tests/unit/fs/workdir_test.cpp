@@ -9,19 +9,20 @@
 #include "cli/settings.h"
 #include "fs/fileops.h"
 #include "fs/paths.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
+using testing_support::permissionsOf;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
 
 namespace {
 
-class WorkDirectoryTest : public unit::KilnTest {
+class WorkDirectoryTest : public testing_support::KilnTest {
  protected:
   // True when `path` is `root` joined with the template, its six 'X'
   // replaced.
@@ -50,7 +51,7 @@ TEST_F(WorkDirectoryTest, DefaultRootComesFromTheEnvironmentAsItStands) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    unit::setVariable("TMPDIR", row.value);
+    testing_support::setVariable("TMPDIR", row.value);
     settings().workRoot = "stale";
     defaultWorkRoot();
     EXPECT_EQ(settings().workRoot, row.root);
@@ -66,7 +67,7 @@ TEST_F(WorkDirectoryTest, DefaultBranchMakesAFreshOwnerOnlyDirectoryEachCall) {
     SCOPED_TRACE(made);
     EXPECT_TRUE(isUniqueName(made, dir_.path()));
     EXPECT_TRUE(directoryExists(made));
-    EXPECT_EQ(unit::modeOf(made), 0700u);
+    EXPECT_EQ(permissionsOf(made), 0700u);
   }
   // The output name plays no part, and the root is not touched otherwise.
   EXPECT_FALSE(pathExists(dir_ / "product"));
@@ -115,7 +116,7 @@ TEST_F(WorkDirectoryTest, GivenRootReusesTheNamedDirectoryWithItsContents) {
   settings().workRootGiven = true;
   const std::string first = makeWorkDirectory("product.bin");
   EXPECT_EQ(first, dir_ / "product.bin");
-  EXPECT_EQ(unit::modeOf(first), 0755u);
+  EXPECT_EQ(permissionsOf(first), 0755u);
   writeFile(first + "/left-over", "from an earlier run");
   const std::string second = makeWorkDirectory("product.bin");
   EXPECT_EQ(second, first);
@@ -127,8 +128,8 @@ TEST_F(WorkDirectoryTest, GivenRootIsCreatedOneLevelDeep) {
   settings().workRoot = dir_ / "root";
   settings().workRootGiven = true;
   EXPECT_EQ(makeWorkDirectory("product"), dir_ / "root/product");
-  EXPECT_EQ(unit::modeOf(dir_ / "root"), 0775u);
-  EXPECT_EQ(unit::modeOf(dir_ / "root/product"), 0775u);
+  EXPECT_EQ(permissionsOf(dir_ / "root"), 0775u);
+  EXPECT_EQ(permissionsOf(dir_ / "root/product"), 0775u);
 }
 
 TEST_F(WorkDirectoryTest, GivenRootThatCannotBeMadeIsNamedInTheReport) {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "cli/settings.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
 using testing_support::makeDirectories;
+using testing_support::setVariable;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
-using unit::setVariable;
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr char kUntouched[] = "untouched";
 // A tree with every place a tool can be: R (the toolchain root) with
 // usr/bin and bin, T (the tool directory) with bin, and two search-list
 // directories P1 and P2. Texts hold "{R}", "{T}", "{P1}", "{P2}" for them.
-class ToolLookupTest : public unit::KilnTest {
+class ToolLookupTest : public testing_support::KilnTest {
  protected:
   void SetUp() override {
     KilnTest::SetUp();

@@ -7,15 +7,16 @@
 
 #include "cli/diagnostics.h"
 #include "fs/paths.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "unit_support.h"
 
+using testing_support::expectFatal;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
+using testing_support::permissionsOf;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string creationMessage(const std::string& path, const char* reason) {
   return "kiln: cannot create directory " + path + ": " + reason + "\n";
 }
 
-class FileTestsTest : public unit::KilnTest {
+class FileTestsTest : public testing_support::KilnTest {
  protected:
   void SetUp() override {
     KilnTest::SetUp();
@@ -97,7 +98,7 @@ TEST_F(FileTestsTest, UnreadableFilesAndDirectoriesCountAsAbsentForAnUnprivilege
       {"readable file in a closed directory", "closed-dir/inside", false, false},
   };
   const auto probe = [&](const std::string& name) {
-    return unit::runUnprivileged(
+    return testing_support::runUnprivileged(
         [&] { return (directoryExists(dir_ / name) ? 1 : 0) | (fileExists(dir_ / name) ? 2 : 0); });
   };
   for (const Row& row : rows) {
@@ -110,7 +111,7 @@ TEST_F(FileTestsTest, UnreadableFilesAndDirectoriesCountAsAbsentForAnUnprivilege
   }
 }
 
-class CreateDirectoryTest : public unit::KilnTest {
+class CreateDirectoryTest : public testing_support::KilnTest {
  protected:
   TempDir dir_;
 };
@@ -138,9 +139,9 @@ TEST_F(CreateDirectoryTest, CreatesOneLevelWithMode0775LessTheUmask) {
     ensureDirectory(ensured);
     EXPECT_TRUE(makeDirectory(made));
     EXPECT_TRUE(directoryExists(created));
-    EXPECT_EQ(unit::modeOf(created), row.mode);
-    EXPECT_EQ(unit::modeOf(ensured), row.mode);
-    EXPECT_EQ(unit::modeOf(made), row.mode);
+    EXPECT_EQ(permissionsOf(created), row.mode);
+    EXPECT_EQ(permissionsOf(ensured), row.mode);
+    EXPECT_EQ(permissionsOf(made), row.mode);
   }
 }
 
@@ -155,7 +156,7 @@ TEST_F(CreateDirectoryTest, AcceptsADirectoryThatIsAlreadyThere) {
     ensureDirectory(dir_ / name);
     EXPECT_FALSE(makeDirectory(dir_ / name));
     EXPECT_EQ(readFile(dir_ / "existing/kept"), "kept");
-    EXPECT_EQ(unit::modeOf(dir_ / "existing"), 0700u);
+    EXPECT_EQ(permissionsOf(dir_ / "existing"), 0700u);
   }
 }
 
@@ -184,7 +185,7 @@ TEST_F(CreateDirectoryTest, ReportsWithTheErrorOfTheRetest) {
   EXPECT_FALSE(pathExists(dir_ / "missing"));
 }
 
-class ChangeDirectoryTest : public unit::KilnTest {
+class ChangeDirectoryTest : public testing_support::KilnTest {
  protected:
   TempDir dir_;
 };
@@ -219,7 +220,7 @@ TEST_F(ChangeDirectoryTest, FailureUsesOneFormatForTheLogAndAnotherForStandardEr
   }
 }
 
-class OpenFileTest : public unit::KilnTest {
+class OpenFileTest : public testing_support::KilnTest {
  protected:
   TempDir dir_;
 };
@@ -238,7 +239,7 @@ TEST_F(OpenFileTest, ReturnsAStreamOrReportsPathModeAndReason) {
               "kiln: cannot open " + dir_ / "absent" + " (mode r): No such file or directory\n");
 }
 
-class ProbeNewFileTest : public unit::KilnTest {
+class ProbeNewFileTest : public testing_support::KilnTest {
  protected:
   TempDir dir_;
 };
@@ -259,7 +260,7 @@ TEST_F(ProbeNewFileTest, NeverTouchesWhatIsAlreadyThere) {
   }
   EXPECT_EQ(readFile(dir_ / "file"), "kept");
   EXPECT_EQ(readFile(dir_ / "unreadable"), "kept");
-  EXPECT_EQ(unit::modeOf(dir_ / "unreadable"), 0u);
+  EXPECT_EQ(permissionsOf(dir_ / "unreadable"), 0u);
   EXPECT_TRUE(directoryExists(dir_ / "directory"));
   // The link is not followed to create its target.
   EXPECT_FALSE(pathExists(dir_ / "missing-target"));

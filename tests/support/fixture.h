@@ -1,5 +1,9 @@
 #pragma once
 
+// What the in-process tests of every layer share: the fixture base, the
+// environment setter, the checks of a fatal end and of a clean return, and
+// a small file system of their own.
+
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -7,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace unit {
+namespace testing_support {
 
 // The text as a regular expression that matches exactly that text.
 std::string quoted(const std::string& text);
@@ -18,11 +22,6 @@ void setVariable(const char* name, const std::optional<std::string>& value);
 // Runs `check` in a child process as uid and gid 65534 with no extra groups
 // and returns its exit code; 125 when the privileges could not be dropped.
 int runUnprivileged(const std::function<int()>& check);
-
-// Permission bits (07777) and inode of a path, without following a link.
-mode_t modeOf(const std::string& path);
-ino_t inodeOf(const std::string& path);
-dev_t deviceOf(const std::string& path);
 
 // A byte pattern of the given size that repeats only every 251 bytes, so a
 // block written twice or at the wrong place shows.
@@ -73,4 +72,4 @@ class KilnTest : public testing::Test {
   std::optional<std::string> saved_[4];
 };
 
-}  // namespace unit
+}  // namespace testing_support

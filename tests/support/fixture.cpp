@@ -1,4 +1,4 @@
-#include "unit_support.h"
+#include "support/fixture.h"
 
 #include <grp.h>
 #include <sys/mount.h>
@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 #include "cli/settings.h"
 #include "support/tempdir.h"
 #include "tools/toollookup.h"
 
-namespace unit {
+namespace testing_support {
 
 namespace {
 
@@ -27,12 +26,6 @@ std::optional<std::string> readVariable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
-}
-
-struct stat statusOf(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0) throw std::runtime_error("cannot lstat " + path);
-  return status;
 }
 
 }  // namespace
@@ -68,10 +61,6 @@ int runUnprivileged(const std::function<int()>& check) {
   return WEXITSTATUS(status);
 }
 
-mode_t modeOf(const std::string& path) { return statusOf(path).st_mode & 07777; }
-ino_t inodeOf(const std::string& path) { return statusOf(path).st_ino; }
-dev_t deviceOf(const std::string& path) { return statusOf(path).st_dev; }
-
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 251);
@@ -79,7 +68,7 @@ std::string pattern(std::size_t size) {
 }
 
 void expectFatal(const std::function<void()>& operation, const std::string& message, const std::string& logged) {
-  const testing_support::TempDir logDir;
+  const TempDir logDir;
   const std::string log = logDir / "kiln.log";
   EXPECT_EXIT(
       {
@@ -87,7 +76,7 @@ void expectFatal(const std::function<void()>& operation, const std::string& mess
         operation();
       },
       testing::ExitedWithCode(1), "^" + quoted(message) + "$");
-  EXPECT_EQ(testing_support::readFile(log), logged);
+  EXPECT_EQ(readFile(log), logged);
 }
 
 void expectSucceeds(const std::function<void()>& operation) {
@@ -142,4 +131,4 @@ void KilnTest::TearDown() {
   resetToolLookup();
 }
 
-}  // namespace unit
+}  // namespace testing_support

@@ -6,37 +6,23 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "cli/settings.h"
 #include "fs/fileops.h"
-#include "hooks.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "tools/toollookup.h"
-#include "unit_support.h"
+#include "unit/hooks.h"
 
+using hooks::HookedTest;
+using testing_support::expectFatal;
+using testing_support::expectSucceeds;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
 using testing_support::readFile;
+using testing_support::statusOf;
 using testing_support::TempDir;
 using testing_support::writeFile;
-using unit::expectFatal;
-using unit::expectSucceeds;
 
 namespace {
-
-class HookedTest : public unit::KilnTest {
- protected:
-  void SetUp() override {
-    KilnTest::SetUp();
-    hooks::reset();
-  }
-  void TearDown() override {
-    hooks::reset();
-    KilnTest::TearDown();
-  }
-};
 
 // A directory of the tree is swapped for a link to an outside directory
 // with the same names in it, at the moment a given walk is weakest.
@@ -136,10 +122,12 @@ TEST_F(RemoveTreeSwapTest, TopSwappedForALinkIsOnlyUnlinked) {
   EXPECT_EQ(readFile(dir_ / "top/other"), "inside");
 }
 
+// The types readdir reports are enough: at most one status call for the
+// whole walk, whichever call it is.
 TEST_F(RemoveTreeSwapTest, EntriesAreRemovedWithoutAStatusCallEach) {
-  hooks::countLstat();
+  hooks::countStatusCalls();
   removeTree(dir_ / "top");
-  EXPECT_LE(hooks::lstatCount(), 1);
+  EXPECT_LE(hooks::statusCallCount(), 1);
   EXPECT_FALSE(pathExists(dir_ / "top"));
 }
 
@@ -172,10 +160,10 @@ class CopyCloseTest : public HookedTest {
 };
 
 TEST_F(CopyCloseTest, ErrorAtTheCloseOfTheDestinationIsAWriteFailure) {
-  ASSERT_NE(unit::deviceOf(disk_.path()), unit::deviceOf(shm_.path()));
+  ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev);
   const std::string source = shm_ / "source";
   const std::string destination = disk_ / "product";
-  writeFile(source, unit::pattern(3 * kCopyBlockSize), 0755);
+  writeFile(source, testing_support::pattern(3 * kCopyBlockSize), 0755);
   expectFatal(
       [&] {
         hooks::failNextWriteClose();
@@ -183,100 +171,7 @@ TEST_F(CopyCloseTest, ErrorAtTheCloseOfTheDestinationIsAWriteFailure) {
       },
       "kiln: cannot write " + destination + ": Input/output error\n");
   EXPECT_FALSE(pathExists(destination));
-  EXPECT_EQ(readFile(source), unit::pattern(3 * kCopyBlockSize));
-}
-
-using Opens = std::vector<std::pair<std::string, std::string>>;
-using Value = std::optional<std::string>;
-
-// With nothing present anywhere, the files a lookup opens are its candidates
-// in order.
-TEST_F(HookedTest, LookupOpensEveryCandidateInOrderForReading) {
-  struct Row {
-    const char* label;
-    Value root, toolDir, path;
-    std::vector<std::string> candidates;
-  };
-  const Value R = "/no/r", T = "/no/t";
-  const Row rows[] = {
-      {"nothing set", std::nullopt, std::nullopt, std::nullopt, {}},
-      {"toolchain root", R, std::nullopt, std::nullopt, {"/no/r/usr/bin/tool", "/no/r/bin/tool"}},
-      {"tool directory", std::nullopt, T, std::nullopt, {"/no/t/tool", "/no/t/bin/tool"}},
-      {"search list", std::nullopt, std::nullopt, "/no/p1:/no/p2", {"/no/p1/tool", "/no/p2/tool"}},
-      {"all places",
-       R,
-       T,
-       "/no/p1:/no/p2",
-       {"/no/r/usr/bin/tool", "/no/r/bin/tool", "/no/t/tool", "/no/t/bin/tool", "/no/p1/tool", "/no/p2/tool"}},
-      {"empty toolchain root", "", std::nullopt, std::nullopt, {"/usr/bin/tool", "/bin/tool"}},
-      {"empty tool directory", std::nullopt, "", std::nullopt, {"/tool", "/bin/tool"}},
-      {"empty search list", std::nullopt, std::nullopt, "", {"/tool"}},
-      {"search list with leading, doubled and trailing delimiters",
-       std::nullopt,
-       std::nullopt,
-       ":/no/p1::/no/p2:",
-       {"/tool", "/no/p1/tool", "/no/p2/tool"}},
-      {"slashes kept",
-       "/no/r/",
-       "/no//t/",
-       "/no/p/",
-       {"/no/r//usr/bin/tool", "/no/r//bin/tool", "/no//t//tool", "/no//t//bin/tool", "/no/p//tool"}},
-      {"relative places",
-       "r",
-       "t",
-       "p:.",
-       {"r/usr/bin/tool", "r/bin/tool", "t/tool", "t/bin/tool", "p/tool", "./tool"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    unit::setVariable("KILN_TOOLCHAIN", row.root);
-    unit::setVariable("KILN_TOOLDIR", row.toolDir);
-    unit::setVariable("PATH", row.path);
-    resetToolLookup();
-    Opens expected;
-    for (const std::string& candidate : row.candidates) expected.emplace_back(candidate, "r");
-    hooks::recordOpens();
-    std::string out = "untouched";
-    EXPECT_FALSE(findTool("tool", out));
-    EXPECT_EQ(out, "untouched");
-    EXPECT_EQ(hooks::recordedOpens(), expected);
-  }
-}
-
-TEST_F(HookedTest, AbsoluteNameOpensNothing) {
-  unit::setVariable("KILN_TOOLCHAIN", "/no/r");
-  unit::setVariable("PATH", "/no/p");
-  hooks::recordOpens();
-  std::string out;
-  EXPECT_TRUE(findTool("/no/such/tool", out));
-  EXPECT_EQ(out, "/no/such/tool");
-  EXPECT_EQ(hooks::recordedOpens(), Opens{});
-}
-
-TEST_F(HookedTest, MakeProgramNameIsTriedEverywhereBeforeTheFallbackAnywhere) {
-  const TempDir last;
-  writeFile(last / "make", "tool");
-  unit::setVariable("KILN_TOOLCHAIN", "/no/r");
-  unit::setVariable("KILN_TOOLDIR", "/no/t");
-  unit::setVariable("PATH", "/no/p:" + last.path());
-  hooks::recordOpens();
-  EXPECT_EQ(requireTool(kMakeProgramName), last / "make");
-  Opens expected;
-  for (const std::string name : {"gmake", "make"}) {
-    for (const std::string place : {"/no/r/usr/bin", "/no/r/bin", "/no/t", "/no/t/bin", "/no/p", last.path().c_str()}) {
-      expected.emplace_back(place + "/" + name, "r");
-    }
-  }
-  EXPECT_EQ(hooks::recordedOpens(), expected);
-}
-
-TEST_F(HookedTest, OtherToolsAreLookedUpUnderTheirOwnNameOnly) {
-  const TempDir place;
-  writeFile(place / "cc", "tool");
-  unit::setVariable("PATH", "/no/p:" + place.path());
-  hooks::recordOpens();
-  EXPECT_EQ(requireTool("cc"), place / "cc");
-  EXPECT_EQ(hooks::recordedOpens(), (Opens{{"/no/p/cc", "r"}, {place / "cc", "r"}}));
+  EXPECT_EQ(readFile(source), testing_support::pattern(3 * kCopyBlockSize));
 }
 
 }  // namespace
