@@ -76,48 +76,52 @@ bool isIgnored(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-// kiln's signal handling while the shell runs, and what the shell starts
-// with. The shell stays in kiln's process group, the terminal's foreground
-// group, so Ctrl-C and Ctrl-\ reach make and its recipes directly; kiln
-// ignores those two meanwhile, as the shell-command service does, and
-// follows make's decision afterwards. SIGTERM and SIGHUP sent to kiln alone
-// are meant for the whole build: they are blocked, and taken by the wait
-// along with SIGCHLD, so that kiln can pass them on and still wait for the
-// shell. A signal that was ignored when kiln started stays ignored, for kiln
-// and for the shell.
+// The signals that arrived while the shell ran: the first of each kind.
+struct ReceivedSignals {
+  int keyboard = 0;
+  int ending = 0;
+};
+
+bool isKeyboardSignal(int signal) {
+  for (const int keyboard : kKeyboardSignals) {
+    if (signal == keyboard) return true;
+  }
+  return false;
+}
+
+// kiln's signal handling while the shell runs. The shell stays in kiln's
+// process group, the terminal's foreground group, so the interrupt and
+// quit keys reach make and its recipes directly. SIGTERM and SIGHUP sent to kiln
+// alone are meant for the whole build. So kiln blocks all four and takes
+// them, with SIGCHLD, in its wait: a keyboard signal is only noted, an
+// ending signal is passed on, and kiln waits for the shell either way. A
+// signal that was ignored when kiln started stays ignored. The shell starts
+// with kiln's own mask and dispositions.
 class BuildSignals {
  public:
   BuildSignals() {
     sigemptyset(&waited_);
-    sigemptyset(&restoredInShell_);
     sigaddset(&waited_, SIGCHLD);
-    for (const int signal : kEndingSignals) {
+    for (const int signal : kKeyboardSignals) {
       if (!isIgnored(signal)) sigaddset(&waited_, signal);
     }
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    for (std::size_t i = 0; i < std::size(kKeyboardSignals); ++i) {
-      sigaction(kKeyboardSignals[i], &ignore, &saved_[i]);
-      if (saved_[i].sa_handler != SIG_IGN) sigaddset(&restoredInShell_, kKeyboardSignals[i]);
+    for (const int signal : kEndingSignals) {
+      if (!isIgnored(signal)) sigaddset(&waited_, signal);
     }
     sigprocmask(SIG_BLOCK, &waited_, &savedMask_);
   }
   BuildSignals(const BuildSignals&) = delete;
   BuildSignals& operator=(const BuildSignals&) = delete;
-  ~BuildSignals() {
-    for (std::size_t i = 0; i < std::size(kKeyboardSignals); ++i) sigaction(kKeyboardSignals[i], &saved_[i], nullptr);
-    sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
-  }
+  ~BuildSignals() { sigprocmask(SIG_SETMASK, &savedMask_, nullptr); }
 
   // Starts `/bin/sh -c 'exec command'` with kiln's environment and
-  // directory and the signal state kiln had before; -1 when it could not be
+  // directory and the signal mask kiln had before; -1 when it could not be
   // started.
   pid_t startShell(const std::string& command) const {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setsigmask(&attributes, &savedMask_);
-    posix_spawnattr_setsigdefault(&attributes, &restoredInShell_);
     std::string name = kShellName;
     std::string option = kShellCommandOption;
     std::string text = kShellExec + command;
@@ -129,9 +133,8 @@ class BuildSignals {
   }
 
   // Waits for the shell to end and returns its wait status, or -1 when it
-  // cannot be waited for. The first SIGTERM or SIGHUP that arrives meanwhile
-  // is kept in `received`; every one is passed on.
-  int waitForShell(pid_t pid, int& received) const {
+  // cannot be waited for.
+  int waitForShell(pid_t pid, ReceivedSignals& received) const {
     for (;;) {
       int status = 0;
       const pid_t ended = waitpid(pid, &status, WNOHANG);
@@ -139,29 +142,31 @@ class BuildSignals {
       if (ended < 0 && errno != EINTR) return -1;
       const int signal = sigwaitinfo(&waited_, nullptr);
       if (signal <= 0 || signal == SIGCHLD) continue;
-      if (received == 0) received = signal;
-      passOn(pid, signal);
+      if (isKeyboardSignal(signal)) {
+        if (received.keyboard == 0) received.keyboard = signal;
+        continue;
+      }
+      if (received.ending == 0) received.ending = signal;
+      // To make alone, which passes SIGTERM on to its running jobs and
+      // waits for them. Not to kiln's process group: it may hold more than
+      // the build (the rest of a pipeline, the caller of kiln).
+      kill(pid, signal);
     }
   }
 
  private:
-  // To make alone, which passes SIGTERM on to its running jobs and waits
-  // for them. Not to kiln's process group: it may hold more than the build
-  // (the rest of a pipeline, the caller of kiln).
-  static void passOn(pid_t pid, int signal) { kill(pid, signal); }
-
   sigset_t waited_;
-  sigset_t restoredInShell_;
   sigset_t savedMask_;
-  struct sigaction saved_[std::size(kKeyboardSignals)];
 };
 
-// The signal that ended the shell when it is one of the keyboard's.
-int keyboardSignalOf(int status) {
-  if (status == -1 || !WIFSIGNALED(status)) return 0;
-  for (const int signal : kKeyboardSignals) {
-    if (WTERMSIG(status) == signal) return signal;
-  }
+// The signal that kiln ends by after the build: an ending signal it passed
+// on; else a keyboard signal that ended make; else one that arrived while a
+// build failed (make may stop with a status of its own after an interrupt
+// instead of dying by it); else none.
+int interruptionOf(int status, const ReceivedSignals& received) {
+  if (received.ending != 0) return received.ending;
+  if (status != -1 && WIFSIGNALED(status) && isKeyboardSignal(WTERMSIG(status))) return WTERMSIG(status);
+  if (!commandSucceeded(status)) return received.keyboard;
   return 0;
 }
 
@@ -213,7 +218,7 @@ void runBuildCommand(const std::string& command, const std::string& outputName) 
   // Everything kiln has said so far must come out before make's own output.
   std::fflush(stderr);
   flushStandardOutput();
-  int received = 0;
+  ReceivedSignals received;
   int status = -1;
   {
     const BuildSignals signals;
@@ -221,10 +226,10 @@ void runBuildCommand(const std::string& command, const std::string& outputName) 
     if (pid > 0) status = signals.waitForShell(pid, received);
     // An interrupted build ends kiln by the same signal, so that a calling
     // shell or make stops too instead of going on with the next command.
-    if (received != 0) fatalBySignal(received, kBuildFailedMessage, outputName.c_str());
-  }
-  if (const int signal = keyboardSignalOf(status); signal != 0) {
-    fatalBySignal(signal, kBuildFailedMessage, outputName.c_str());
+    // The signal stays blocked until the report is written.
+    if (const int signal = interruptionOf(status, received); signal != 0) {
+      fatalBySignal(signal, kBuildFailedMessage, outputName.c_str());
+    }
   }
   if (!commandSucceeded(status)) fatal(kBuildFailedMessage, outputName.c_str());
 }
