@@ -3,55 +3,36 @@
 // a report naming what could not be written, never status 0. And in a
 // shared pipe the report comes after the steps that led to it.
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "detached_kiln.h"
 #include "pipeline_fixture.h"
+#include "support/fixture.h"
 
 namespace testing_support {
 namespace {
 
 constexpr char kNoSpace[] = "No space left on device";
 
-// A 64 KiB tmpfs, filled to the last block, for the lifetime of the object.
-class FullTmpfs {
- public:
-  explicit FullTmpfs(const std::string& mountPoint) : mountPoint_(mountPoint) {
-    makeDirectories(mountPoint_);
-    if (mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      ADD_FAILURE() << "cannot mount a tmpfs on " << mountPoint_ << ": " << std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-    const int fd = open((mountPoint_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const std::string block(4096, 'x');
-    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
-    }
-    if (fd >= 0) close(fd);
+// Writes into a new file at `directory` until its file system is full.
+void fillUp(const std::string& directory) {
+  const int fd = open((directory + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string block(4096, 'x');
+  while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
   }
-  FullTmpfs(const FullTmpfs&) = delete;
-  FullTmpfs& operator=(const FullTmpfs&) = delete;
-  ~FullTmpfs() {
-    if (mounted_) umount2(mountPoint_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return mountPoint_; }
-  std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
-
- private:
-  std::string mountPoint_;
-  bool mounted_ = false;
-};
+  if (fd >= 0) close(fd);
+}
 
 class WriteErrorTest : public PipelineTest {
  protected:
-  WriteErrorTest() : full_(path("full")) {}
+  WriteErrorTest() : tmpfs_(path("full")) {
+    if (tmpfs_.mounted()) fillUp(full());
+  }
+
+  std::string full() const { return path("full"); }
 
   // kiln with standard output into `stdoutPath`, standard error into a file.
   std::pair<int, std::string> kilnWritingTo(const std::vector<std::string>& args, const std::string& stdoutPath) {
@@ -62,14 +43,14 @@ class WriteErrorTest : public PipelineTest {
 
   // Both places where a write fails for want of space.
   std::vector<std::pair<const char*, std::string>> fullPlaces() const {
-    return {{"/dev/full", "/dev/full"}, {"full tmpfs", full_ / "file"}};
+    return {{"/dev/full", "/dev/full"}, {"full tmpfs", full() + "/file"}};
   }
 
-  FullTmpfs full_;
+  SmallTmpfs tmpfs_;
 };
 
 TEST_F(WriteErrorTest, LogThatCannotBeWrittenEndsKilnBeforeAnythingIsBuilt) {
-  ASSERT_TRUE(full_.mounted());
+  ASSERT_TRUE(tmpfs_.mounted());
   for (const auto& [label, log] : fullPlaces()) {
     SCOPED_TRACE(label);
     std::vector<std::string> args = buildArgs("cat");
@@ -85,7 +66,7 @@ TEST_F(WriteErrorTest, LogThatCannotBeWrittenEndsKilnBeforeAnythingIsBuilt) {
 // Standard output is checked before kiln exits, also in the modes that end
 // early, and before make runs, so no build goes on after its steps were lost.
 TEST_F(WriteErrorTest, StandardOutputThatCannotBeWrittenIsStatusOne) {
-  ASSERT_TRUE(full_.mounted());
+  ASSERT_TRUE(tmpfs_.mounted());
   std::vector<std::string> verbose = buildArgs("cat");
   verbose.emplace_back("-v");
   std::vector<std::string> dryRun = buildArgs("cat");
@@ -112,11 +93,11 @@ TEST_F(WriteErrorTest, StandardOutputThatCannotBeWrittenIsStatusOne) {
 }
 
 TEST_F(WriteErrorTest, KilnMkThatCannotBeWrittenEndsKilnBeforeMakeRuns) {
-  ASSERT_TRUE(full_.mounted());
-  env["TMPDIR"] = full_.path();
+  ASSERT_TRUE(tmpfs_.mounted());
+  env["TMPDIR"] = full();
   const RunResult r = kiln(buildArgs("cat"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withTemplate(r.err), "kiln: cannot write " + (full_ / "kiln-XXXXXX/kiln.mk") + ": " + kNoSpace + "\n");
+  EXPECT_EQ(withTemplate(r.err), "kiln: cannot write " + full() + "/kiln-XXXXXX/kiln.mk" + ": " + kNoSpace + "\n");
   EXPECT_FALSE(makeRan());
 }
 
