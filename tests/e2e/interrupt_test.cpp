@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
