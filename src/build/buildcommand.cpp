@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <vector>
 
 #include "build/pipeline.h"
 #include "cli/diagnostics.h"
@@ -90,8 +89,8 @@ bool isKeyboardSignal(int signal) {
 }
 
 // kiln's signal handling while the shell runs. The shell stays in kiln's
-// process group, the terminal's foreground group, so the interrupt and
-// quit keys reach make and its recipes directly. SIGTERM and SIGHUP sent to kiln
+// process group, the terminal's foreground group, so the interrupt and quit
+// keys reach make and its recipes directly. SIGTERM and SIGHUP sent to kiln
 // alone are meant for the whole build. So kiln blocks all four and takes
 // them, with SIGCHLD, in its wait: a keyboard signal is only noted, an
 // ending signal is passed on, and kiln waits for the shell either way. A

@@ -106,7 +106,7 @@ void abandonLog() {
   report(Ending{}, logFormat, logArgs, errorFormat, errorArgs);
 }
 
-__attribute__((format(printf, 2, 3))) [[noreturn]] void reportEnding(Ending ending, const char* format, ...) {
+[[noreturn]] __attribute__((format(printf, 2, 3))) void reportEnding(Ending ending, const char* format, ...) {
   va_list logArgs;
   va_start(logArgs, format);
   va_list errorArgs;

@@ -159,9 +159,15 @@ class TreeRemoval {
     std::size_t next = 0;
   };
 
+  // The path of a level, for a report. Each name is joined with exactly
+  // one '/', as joinPath does, but in place: a copy of the path per level
+  // would cost the square of the depth.
   std::string pathTo(std::size_t depth) const {
     std::string path = levels_[0].name;
-    for (std::size_t i = 1; i <= depth; ++i) path = joinPath(path, levels_[i].name);
+    for (std::size_t i = 1; i <= depth; ++i) {
+      path += '/';
+      path += levels_[i].name;
+    }
     return path;
   }
   std::string currentPath() const { return pathTo(levels_.size() - 1); }
