@@ -75,7 +75,7 @@ void abandonLog() {
 // line (when the log is open and the report belongs there), flushed to the
 // file at once; then the standard-error line. Each line gets its own argument
 // list. A stream that could not be written on the way is named in one more
-// line on standard error.
+// line, in the log too while it works.
 [[noreturn]] __attribute__((format(printf, 2, 0), format(printf, 4, 0))) void report(
     Ending ending, const char* logFormat, va_list logArgs, const char* errorFormat, va_list errorArgs) {
   const int outputError = ending.outputBroken ? 0 : flushStream(stdout);
@@ -83,6 +83,7 @@ void abandonLog() {
   std::FILE* log = settings().logFile;
   if (ending.toLog && log != nullptr) {
     if (std::vfprintf(log, logFormat, logArgs) < 0) logError = streamError();
+    if (logError == 0 && outputError != 0) std::fprintf(log, kOutputWriteFailureMessage, std::strerror(outputError));
     if (logError == 0) logError = flushStream(log);
   }
   std::vfprintf(stderr, errorFormat, errorArgs);
@@ -142,18 +143,18 @@ __attribute__((format(printf, 1, 0))) void writeOutputLine(const char* format, v
 
 // At exit, after every other handler: what is still buffered for standard
 // output is written out and the log is closed, and a failure of either turns
-// the exit into status 1 with a report, as the standard utilities do it.
-// exit() cannot be called again from here; _exit ends the process at once.
+// the exit into status 1 with a report (in the log too, while it works), as
+// the standard utilities do it. exit() cannot be called again from here;
+// _exit ends the process at once.
 void closeOutputsAtExit() {
+  const int outputError = flushStream(stdout);
   std::FILE* log = std::exchange(settings().logFile, nullptr);
-  if (log != nullptr && std::fclose(log) != 0) {
-    std::fprintf(stderr, kLogWriteFailureMessage, settings().logPath.c_str(), std::strerror(streamError()));
-    _exit(1);
-  }
-  if (const int error = flushStream(stdout); error != 0) {
-    std::fprintf(stderr, kOutputWriteFailureMessage, std::strerror(error));
-    _exit(1);
-  }
+  if (log != nullptr && outputError != 0) std::fprintf(log, kOutputWriteFailureMessage, std::strerror(outputError));
+  errno = 0;
+  const int logError = log != nullptr && std::fclose(log) != 0 ? streamError() : 0;
+  if (outputError != 0) std::fprintf(stderr, kOutputWriteFailureMessage, std::strerror(outputError));
+  if (logError != 0) std::fprintf(stderr, kLogWriteFailureMessage, settings().logPath.c_str(), std::strerror(logError));
+  if (outputError != 0 || logError != 0) _exit(1);
 }
 
 }  // namespace
