@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "build/pipeline.h"
 #include "catalogue/catalogue.h"
@@ -27,12 +29,28 @@ constexpr char kProductPathLine[] = "KILN_PRODUCT := %s\nKILN_OBJECTS := ";
 constexpr char kConfigLineCFormat[] = "%s\n";
 constexpr char kConfigPathLine[] = "KILN_INCLUDE := %s\n";
 
+constexpr char kConfigWriteFailureMessage[] = "kiln: cannot write %s: %s\n";
+
 static_assert(sizeof kToolNameC - 1 <= 2 && sizeof kToolNameD - 1 <= 2);
 
 // A path as make must read it: literally, never as make text.
 std::string pathValue(const std::string& path) {
   requireMakeReadablePath(path);
   return makeLiteralValue(path);
+}
+
+// Closes kiln.mk and ends the process when any of its lines could not be
+// written: a short file would otherwise reach make, whose complaint about
+// it says nothing of a full disk. The lines are written through the
+// stream's buffer, so the failure shows at the last flush or the close; the
+// error of an earlier failed write is gone by then, and EIO stands for it.
+void closeBuildConfig(std::FILE* file, const std::string& configFilePath) {
+  int error = 0;
+  errno = 0;
+  if (std::fflush(file) != 0 || std::ferror(file)) error = errno != 0 ? errno : EIO;
+  errno = 0;
+  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) fatal(kConfigWriteFailureMessage, configFilePath.c_str(), std::strerror(error));
 }
 
 }  // namespace
@@ -58,5 +76,5 @@ void writeBuildConfig(const std::string& configFilePath, const std::string& sour
   std::fprintf(file, kLineFormat, targetItemsText(targetName).c_str());
   if (!s.configLineC.empty()) std::fprintf(file, kConfigLineCFormat, s.configLineC.c_str());
   if (!s.configPath.empty()) std::fprintf(file, kConfigPathLine, pathValue(s.configPath).c_str());
-  std::fclose(file);
+  closeBuildConfig(file, configFilePath);
 }

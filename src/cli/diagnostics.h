@@ -6,9 +6,15 @@
 // file, or empties an existing one.
 inline constexpr char kWriteMode[] = "w";
 
-// Writes one formatted line to the log file (when open), then to standard
-// error, and exits with status 1. Values are arguments, never formats.
+// Flushes standard output, writes one formatted line to the log file (when
+// open, flushed at once), then to standard error, and exits with status 1.
+// Values are arguments, never formats. A log or standard output that cannot
+// be written is named in one more line on standard error.
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// As fatal(), but the process then ends by `signal` with its default action
+// instead of exiting, so that its caller sees the interruption.
+[[noreturn]] void fatalBySignal(int signal, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // As fatal(), but standard error only: for errors found before the log is
 // open (settings) or that the log must not hold (current directory).
@@ -20,8 +26,18 @@ inline constexpr char kWriteMode[] = "w";
 [[noreturn]] void fatalChangeDirectory(const std::string& path);
 [[noreturn]] void fatalOpenFailure(const std::string& path, const char* mode);
 
-// A progress line: standard output when verbose or dry run, then the log.
+// A progress line: standard output when verbose or dry run, then the log,
+// where it is flushed to the file before echo returns. A failed write to
+// either ends the process with status 1 and a report naming the stream.
 void echo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A notice on standard output when verbose; never in the log.
+// A notice on standard output when verbose; never in the log. Fails as echo.
 void notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes out what is buffered for standard output; a failure is fatal.
+void flushStandardOutput();
+
+// From now on, the exit also closes the log and writes out standard output,
+// and turns a failure of either into status 1 with a report on standard
+// error. Called once, first thing.
+void checkOutputsAtExit();

@@ -30,6 +30,7 @@ void defaultOutputDirectory(const std::string& inputDir) {
 }  // namespace
 
 int runKiln(int argc, char** argv) {
+  checkOutputsAtExit();
   parseOptions(argc, argv);
   resolveSettings(argc, argv);
   Settings& s = settings();

@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kOpenDirectoryMessage[] = "kiln: cannot open directory %s: %s\n";
 constexpr char kRemovalMessage[] = "kiln: cannot remove %s: %s\n";
+constexpr char kMovedDuringRemovalMessage[] = "kiln: cannot remove %s: it was moved away during the removal\n";
 constexpr char kReadFailureMessage[] = "kiln: cannot read %s: %s\n";
 constexpr char kWriteFailureMessage[] = "kiln: cannot write %s: %s\n";
 constexpr char kProductExistsMessage[] = "kiln: %s already exists; kiln never replaces a product\n";
@@ -25,6 +26,8 @@ constexpr char kProductExistsMessage[] = "kiln: %s already exists; kiln never re
 // system has no unnamed files.
 constexpr char kProbeTemplate[] = ".kiln-probe-XXXXXX";
 constexpr char kCopyTemplate[] = ".kiln-copy-XXXXXX";
+// The C library's open-mode letter for close-on-exec.
+constexpr char kCloseOnExecMode[] = "e";
 
 class DirectoryStream {
  public:
@@ -38,17 +41,6 @@ class DirectoryStream {
 
  private:
   DIR* stream_;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { close(fd_); }
-
- private:
-  int fd_;
 };
 
 class FileStream {
@@ -86,40 +78,25 @@ int openDirectoryAt(int parentFd, const char* name) {
 
 bool isNotDirectoryError(int error) { return error == ENOTDIR || error == ELOOP; }
 
-void removeDirectoryAt(int parentFd, const char* name, const std::string& path);
-
-// Removes the entry `name` of the directory `parentFd`, whose path is
-// `parentPath`. The entry's own path is formed only for a report or a descent.
-void removeEntryAt(int parentFd, const std::string& parentPath, const char* name, unsigned char type) {
-  // The type readdir reports spares a status call per file; a file that has
-  // become a directory since is caught by EISDIR and removed as one.
-  if (type != DT_DIR && type != DT_UNKNOWN) {
-    if (unlinkat(parentFd, name, 0) == 0) return;
-    const int error = errno;
-    if (error != EISDIR) fatalRemoval(joinPath(parentPath, name), error);
-  }
-  removeDirectoryAt(parentFd, name, joinPath(parentPath, name));
-}
-
 struct DirectoryEntry {
   std::string name;
   unsigned char type;
 };
 
 // The entries of the open directory `fd`, in the order the platform returns
-// them, without "." and "..". The stream is closed before the caller removes
-// anything: nothing is removed from a directory while it is being read, and
-// a deep walk keeps one descriptor per level instead of a stream buffer.
-std::vector<DirectoryEntry> readEntries(int fd, const std::string& path) {
+// them, without "." and "..": 0, or the error that stopped the reading. The
+// stream is closed before the caller removes anything: nothing is removed
+// from a directory while it is being read, and no stream buffer is held
+// while the walk is deeper down.
+int readEntries(int fd, std::vector<DirectoryEntry>& entries) {
   const int streamFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (streamFd < 0) fatalOpenDirectory(path, errno);
+  if (streamFd < 0) return errno;
   const DirectoryStream stream(fdopendir(streamFd));
   if (stream.get() == nullptr) {
     const int error = errno;
     close(streamFd);
-    fatalOpenDirectory(path, error);
+    return error;
   }
-  std::vector<DirectoryEntry> entries;
   errno = 0;
   while (const dirent* entry = readdir(stream.get())) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
@@ -127,26 +104,165 @@ std::vector<DirectoryEntry> readEntries(int fd, const std::string& path) {
     }
     errno = 0;
   }
-  if (errno != 0) fatalOpenDirectory(path, errno);
-  return entries;
+  return errno;
 }
 
-// Removes `name` below `parentFd` (AT_FDCWD: a path), shown as `path`: a
-// directory with all it holds, else the file or link itself. Every removal is
-// relative to an open directory, never by path, and a directory is opened
-// without following links, so a link swapped in for a directory during the
-// walk is removed as a link and the walk never leaves the tree.
-void removeDirectoryAt(int parentFd, const char* name, const std::string& path) {
-  const int fd = openDirectoryAt(parentFd, name);
-  if (fd < 0) {
-    if (!isNotDirectoryError(errno)) fatalOpenDirectory(path, errno);
-    if (unlinkat(parentFd, name, 0) != 0) fatalRemoval(path, errno);
-    return;
+// Removes a tree depth first, one directory at a time, without recursion.
+// Every removal is relative to an open directory, never by path, and a
+// directory is opened without following links, so a link swapped in for a
+// directory during the walk is removed as a link and the walk never leaves
+// the tree. Only the current directory and its few nearest ancestors stay
+// open: a deeper ancestor is closed on the way down, after its identity is
+// noted, and reopened on the way back as ".." of its child, which must be
+// the same directory, or the walk stops. So the walk needs a handful of
+// descriptors at any depth, paths longer than PATH_MAX are never formed,
+// and the memory is a small record per level (the path of an entry is made
+// only for a report).
+class TreeRemoval {
+ public:
+  explicit TreeRemoval(const std::string& path) : path_(path) {}
+  TreeRemoval(const TreeRemoval&) = delete;
+  TreeRemoval& operator=(const TreeRemoval&) = delete;
+  ~TreeRemoval() {
+    for (const Level& level : levels_) {
+      if (level.fd >= 0) close(level.fd);
+    }
   }
-  const Descriptor directory(fd);
-  for (const DirectoryEntry& entry : readEntries(fd, path)) removeEntryAt(fd, path, entry.name.c_str(), entry.type);
-  if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0) fatalRemoval(path, errno);
-}
+
+  void run() {
+    const int fd = openDirectoryAt(AT_FDCWD, path_.c_str());
+    if (fd < 0) {
+      if (!isNotDirectoryError(errno)) fatalOpenDirectory(path_, errno);
+      if (unlinkat(AT_FDCWD, path_.c_str(), 0) != 0) fatalRemoval(path_, errno);
+      return;
+    }
+    enter(fd, path_);
+    while (!levels_.empty()) {
+      Level& level = levels_.back();
+      if (level.next == level.entries.size()) {
+        leave();
+        continue;
+      }
+      DirectoryEntry entry = std::move(level.entries[level.next++]);
+      // A chain keeps no list per level while the walk is below it.
+      if (level.next == level.entries.size()) {
+        std::vector<DirectoryEntry>().swap(level.entries);
+        level.next = 0;
+      }
+      removeEntry(entry);
+    }
+  }
+
+ private:
+  // The current directory and this many of its nearest ancestors stay open.
+  static constexpr std::size_t kHeldAncestors = 3;
+
+  struct Level {
+    std::string name;  // in the parent; the path itself at the top
+    int fd = -1;       // -1 once closed for a descent
+    dev_t device = 0;  // the identity noted when it was closed
+    ino_t inode = 0;
+    std::vector<DirectoryEntry> entries;
+    std::size_t next = 0;
+  };
+
+  // The path of a level, for a report. Each name is joined with exactly
+  // one '/', as joinPath does, but in place: a copy of the path per level
+  // would cost the square of the depth.
+  std::string pathTo(std::size_t depth) const {
+    std::string path = levels_[0].name;
+    for (std::size_t i = 1; i <= depth; ++i) {
+      path += '/';
+      path += levels_[i].name;
+    }
+    return path;
+  }
+  std::string currentPath() const { return pathTo(levels_.size() - 1); }
+
+  // Removes `entry` of the current directory: a file or link at once, a
+  // directory by entering it.
+  void removeEntry(const DirectoryEntry& entry) {
+    const int fd = levels_.back().fd;
+    const char* name = entry.name.c_str();
+    // The type readdir reports spares a status call per file; a file that
+    // has become a directory since is caught by EISDIR and removed as one.
+    if (entry.type != DT_DIR && entry.type != DT_UNKNOWN) {
+      if (unlinkat(fd, name, 0) == 0) return;
+      if (errno != EISDIR) fatalRemoval(joinPath(currentPath(), entry.name), errno);
+    }
+    const int child = openDirectoryAt(fd, name);
+    if (child >= 0) {
+      enter(child, entry.name);
+      return;
+    }
+    if (!isNotDirectoryError(errno)) fatalOpenDirectory(joinPath(currentPath(), entry.name), errno);
+    if (unlinkat(fd, name, 0) != 0) fatalRemoval(joinPath(currentPath(), entry.name), errno);
+  }
+
+  void enter(int fd, const std::string& name) {
+    if (levels_.size() - firstHeld_ > kHeldAncestors) closeOldestHeld();
+    levels_.push_back(Level{name, fd, 0, 0, {}, 0});
+    if (const int error = readEntries(fd, levels_.back().entries); error != 0) fatalOpenDirectory(currentPath(), error);
+  }
+
+  void closeOldestHeld() {
+    Level& level = levels_[firstHeld_];
+    struct stat status;
+    if (fstat(level.fd, &status) != 0) fatalOpenDirectory(pathTo(firstHeld_), errno);
+    level.device = status.st_dev;
+    level.inode = status.st_ino;
+    close(level.fd);
+    level.fd = -1;
+    ++firstHeld_;
+  }
+
+  // The current directory is empty: close it and remove it from its parent.
+  void leave() {
+    const std::size_t depth = levels_.size() - 1;
+    if (depth == 0) {
+      closeCurrent();
+      levels_.pop_back();
+      if (unlinkat(AT_FDCWD, path_.c_str(), AT_REMOVEDIR) != 0) fatalRemoval(path_, errno);
+      return;
+    }
+    const int parent = openParent();
+    closeCurrent();
+    if (unlinkat(parent, levels_.back().name.c_str(), AT_REMOVEDIR) != 0) {
+      const int error = errno;
+      fatalRemoval(currentPath(), error);
+    }
+    levels_.pop_back();
+  }
+
+  void closeCurrent() {
+    close(levels_.back().fd);
+    levels_.back().fd = -1;
+  }
+
+  // The parent's descriptor, reopened as ".." of the current directory when
+  // it was closed. A parent that is not the directory the walk came from
+  // (the current directory was moved meanwhile) stops the walk: the tree is
+  // not followed outside.
+  int openParent() {
+    const std::size_t depth = levels_.size() - 2;
+    Level& parent = levels_[depth];
+    if (parent.fd >= 0) return parent.fd;
+    const int fd = openDirectoryAt(levels_.back().fd, "..");
+    if (fd < 0) fatalOpenDirectory(pathTo(depth), errno);
+    struct stat status;
+    if (fstat(fd, &status) != 0 || status.st_dev != parent.device || status.st_ino != parent.inode) {
+      close(fd);
+      fatal(kMovedDuringRemovalMessage, currentPath().c_str());
+    }
+    parent.fd = fd;
+    firstHeld_ = depth;
+    return fd;
+  }
+
+  const std::string& path_;
+  std::vector<Level> levels_;
+  std::size_t firstHeld_ = 0;  // levels_ from here on are open
+};
 
 // The error of a failed stream call; never 0, so a failure cannot pass.
 int failureError() { return errno != 0 ? errno : EIO; }
@@ -344,7 +460,9 @@ void enterDirectory(const std::string& path) {
 }
 
 std::FILE* openFile(const std::string& path, const char* mode) {
-  std::FILE* stream = std::fopen(path.c_str(), mode);
+  // Close-on-exec: neither make nor any recipe inherits kiln's files.
+  const std::string modeWithCloseOnExec = std::string(mode) + kCloseOnExecMode;
+  std::FILE* stream = std::fopen(path.c_str(), modeWithCloseOnExec.c_str());
   if (stream == nullptr) fatalOpenFailure(path, mode);
   return stream;
 }
@@ -381,7 +499,7 @@ bool probeNewFile(const std::string& path) {
 
 void fatalProductExists(const std::string& path) { fatal(kProductExistsMessage, path.c_str()); }
 
-void removeTree(const std::string& path) { removeDirectoryAt(AT_FDCWD, path.c_str(), path); }
+void removeTree(const std::string& path) { TreeRemoval(path).run(); }
 
 void moveFile(const std::string& source, const std::string& destination) {
   const Placement placement = placeWithoutReplacing(source, destination);

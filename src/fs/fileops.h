@@ -34,7 +34,8 @@ void createDirectory(const std::string& path);
 void ensureDirectory(const std::string& path);
 // Makes the path the current directory.
 void enterDirectory(const std::string& path);
-// An open stream; the caller closes it.
+// An open stream, close-on-exec whatever the mode says; the caller closes
+// it. A failure reports the mode text as given.
 std::FILE* openFile(const std::string& path, const char* mode);
 // As openFile(path, kWriteMode), but never follows a symbolic link at the
 // path: a link there is an open failure.
@@ -48,9 +49,11 @@ std::FILE* openFileNoFollow(const std::string& path);
 bool probeNewFile(const std::string& path);
 // The report that kiln never replaces an existing product at the path.
 [[noreturn]] void fatalProductExists(const std::string& path);
-// Removes the file, link or directory tree at the path, depth first. Never
-// follows a symbolic link and never leaves the tree, also when an entry is
-// swapped for a link while the walk runs.
+// Removes the file, link or directory tree at the path, depth first, at any
+// depth: a few descriptors, memory in proportion to the depth, no path
+// longer than the tree's own names need. Never follows a symbolic link and
+// never leaves the tree, also when an entry is swapped for a link or a
+// directory is moved away while the walk runs.
 void removeTree(const std::string& path);
 // Renames source to destination, or, where a rename cannot (across file
 // systems), copies it through one kCopyBlockSize buffer into a new file in

@@ -13,6 +13,7 @@ cat "$mk" > "$rec/kiln.mk"
 # The value as make reads it: $$ is $, \# is #, $() is nothing.
 product=$(sed -n 's/^KILN_PRODUCT := //p' "$mk" | sed 's/\$\$/\n/g; s/\$()//g; s/\\#/#/g; s/\n/$/g')
 printf '%s\n' "$product" >> "$rec/products"
+for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$rec/fds"
 echo "fake make output"
 case ${FAKE_MODE:-product} in
   fail) echo "fake make: failing" >&2; exit 2 ;;
@@ -31,6 +32,22 @@ case ${FAKE_MODE:-product} in
     while IFS= read -r line; do set -- "$@" "$line"; done < "$rec/inner-args"
     FAKE_MODE=product FAKE_RECORD=$rec/inner "$FAKE_KILN" "$@" > "$rec/inner-out" 2> "$rec/inner-err"
     echo $? > "$rec/inner-status" ;;
+  wait)
+    # A long build. As make does, SIGTERM and SIGHUP are passed on to the
+    # running job, which is waited for; a mark in the work directory then
+    # shows that the build ended in order. The job gets the keyboard's
+    # signals back (an asynchronous job starts with them ignored), as a job
+    # of make has them.
+    work=${mk%/*}
+    env --default-signal sleep 1000 &
+    job=$!
+    for sig in TERM HUP; do
+      trap "kill -s $sig $job; wait $job; echo stopped > '$work/stopped'; trap - $sig; kill -s $sig $$" $sig
+    done
+    printf '%s\n' $$ $job > "$rec/pids"
+    echo ready > "$rec/ready"
+    wait $job
+    exit 3 ;;
 esac
 printf 'built %s\n' "$product" > "$product"
 chmod 755 "$product"

@@ -76,11 +76,17 @@ TEST(ResolveJobCount, OptionThenEnvironmentThenOne) {
     const char* env;  // null: unset
     std::int32_t expected;
   } cases[] = {
-      {"nothing", 0, nullptr, 1},          {"env 12", 0, "12", 12},
-      {"env blank 7 letter", 0, " 7a", 7}, {"env empty", 0, "", 0},
-      {"env letters", 0, "abc", 0},        {"env negative", 0, "-3", -3},
-      {"env huge", 0, "1e99999999999", 1}, {"option wins", 5, "12", 5},
+      {"nothing", 0, nullptr, 1},
+      {"env 12", 0, "12", 12},
+      {"env blank 7 letter", 0, " 7a", 7},
+      {"env empty", 0, "", 0},
+      {"env letters", 0, "abc", 0},
+      {"env negative", 0, "-3", -3},
+      {"env huge", 0, "1e99999999999", 1},
+      {"option wins", 5, "12", 5},
       {"negative option", -2, "12", -2},
+      {"option at the bound", 65535, nullptr, 65535},
+      {"env at the bound", 0, "65535", 65535},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -92,6 +98,34 @@ TEST(ResolveJobCount, OptionThenEnvironmentThenOne) {
       unsetenv(kJobsEnvVar);
     }
     EXPECT_EQ(resolveJobCount(), c.expected);
+  }
+  unsetenv(kJobsEnvVar);
+}
+
+// make hangs for good from about 70,000 jobs up: such a count never reaches it.
+TEST(ResolveJobCount, CountAboveTheBoundIsRefused) {
+  const struct {
+    const char* label;
+    std::int32_t jobs;
+    const char* env;  // null: unset
+    const char* source;
+  } cases[] = {
+      {"option", 65536, nullptr, "--jobs"},
+      {"largest option", INT32_MAX, nullptr, "--jobs"},
+      {"env", 0, "65536", "KILN_JOBS"},
+      {"env beyond 32 bits", 0, "99999999999", "KILN_JOBS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    settings() = Settings{};
+    settings().jobs = c.jobs;
+    if (c.env != nullptr) {
+      setenv(kJobsEnvVar, c.env, 1);
+    } else {
+      unsetenv(kJobsEnvVar);
+    }
+    EXPECT_EXIT(resolveJobCount(), testing::ExitedWithCode(1),
+                std::string("^kiln: the job count from ") + c.source + " is above 65535, more than make can run\n$");
   }
   unsetenv(kJobsEnvVar);
 }
