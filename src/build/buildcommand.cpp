@@ -22,6 +22,7 @@ constexpr char kConfigArgPrefix[] = "KILN_MK=";
 constexpr char kPathQuote = '\'';
 constexpr char kEscapedQuote[] = "'\\''";
 constexpr char kBuildFailedMessage[] = "kiln: the build of %s failed\n";
+constexpr char kNewlineInPathMessage[] = "kiln: make cannot read a path with a newline in it: %s\n";
 
 static_assert(sizeof kCommandLead - 1 == 3 && kCommandLead[2] == 'r');
 static_assert(sizeof kJobsPrefix - 1 <= 4);
@@ -29,10 +30,11 @@ static_assert(sizeof kCommandMiddle - 1 == 8);
 static_assert(sizeof kQuietFragment - 1 == 8);
 static_assert(sizeof kConfigArgPrefix - 1 <= 10);
 
-// Characters that the shell takes literally in a word.
+// Characters that the shell takes literally in a word. '=' is not among
+// them: a first word that looks like an assignment is not run.
 bool isShellSafe(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("_./+,:@%=-").find(c) != std::string_view::npos;
+         std::string_view("_./+,:@%-").find(c) != std::string_view::npos;
 }
 
 std::string quoteIfNeeded(const std::string& word) {
@@ -68,7 +70,8 @@ std::string beginBuildCommand(std::int32_t jobCount) {
 }
 
 std::string finishBuildCommand(const std::string& command, const std::string& configFilePath) {
-  return command + kConfigArgPrefix + quotePath(configFilePath);
+  requireMakeReadablePath(configFilePath);
+  return command + kConfigArgPrefix + quotePath(makeLiteralArgument(configFilePath));
 }
 
 std::string quotePath(const std::string& path) {
@@ -82,6 +85,10 @@ std::string quotePath(const std::string& path) {
   }
   quoted += kPathQuote;
   return quoted;
+}
+
+void requireMakeReadablePath(const std::string& path) {
+  if (path.find('\n') != std::string::npos) fatal(kNewlineInPathMessage, path.c_str());
 }
 
 bool commandSucceeded(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }

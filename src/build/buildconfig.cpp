@@ -29,27 +29,34 @@ constexpr char kConfigPathLine[] = "KILN_INCLUDE := %s\n";
 
 static_assert(sizeof kToolNameC - 1 <= 2 && sizeof kToolNameD - 1 <= 2);
 
+// A path as make must read it: literally, never as make text.
+std::string pathValue(const std::string& path) {
+  requireMakeReadablePath(path);
+  return makeLiteralValue(path);
+}
+
 }  // namespace
 
 void writeBuildConfig(const std::string& configFilePath, const std::string& sourceDir, const std::string& buildDir,
                       const std::string& workProductPath, const std::string& targetName) {
   const Settings& s = settings();
-  std::FILE* file = openFile(configFilePath, kWriteMode);
+  // Not through a link: in a reused work directory one may stand there.
+  std::FILE* file = openFileNoFollow(configFilePath);
   // Each tool is looked up just before its line, so a missing tool leaves
   // the lines of the tools before it.
-  std::fprintf(file, kToolLineA, requireTool(kToolNameA).c_str());
-  std::fprintf(file, kToolLineB, requireTool(kToolNameB).c_str());
-  std::fprintf(file, kToolLineC, requireTool(kToolNameC).c_str());
-  std::fprintf(file, kToolLineD, requireTool(kToolNameD).c_str());
+  std::fprintf(file, kToolLineA, pathValue(requireTool(kToolNameA)).c_str());
+  std::fprintf(file, kToolLineB, pathValue(requireTool(kToolNameB)).c_str());
+  std::fprintf(file, kToolLineC, pathValue(requireTool(kToolNameC)).c_str());
+  std::fprintf(file, kToolLineD, pathValue(requireTool(kToolNameD)).c_str());
   std::fputs(kExtrasStart, file);
   if (!s.configItemA.empty()) std::fprintf(file, kListItemFormat, s.configItemA.c_str());
   if (!s.configItemB.empty()) std::fprintf(file, kExtraItemFormat, s.configItemB.c_str());
   std::fputs(kListEnd, file);
-  std::fprintf(file, kSourceDirLine, sourceDir.c_str());
-  std::fprintf(file, kBuildDirLine, buildDir.c_str());
-  std::fprintf(file, kProductPathLine, workProductPath.c_str());
+  std::fprintf(file, kSourceDirLine, pathValue(sourceDir).c_str());
+  std::fprintf(file, kBuildDirLine, pathValue(buildDir).c_str());
+  std::fprintf(file, kProductPathLine, pathValue(workProductPath).c_str());
   std::fprintf(file, kLineFormat, targetItemsText(targetName).c_str());
   if (!s.configLineC.empty()) std::fprintf(file, kConfigLineCFormat, s.configLineC.c_str());
-  if (!s.configPath.empty()) std::fprintf(file, kConfigPathLine, s.configPath.c_str());
+  if (!s.configPath.empty()) std::fprintf(file, kConfigPathLine, pathValue(s.configPath).c_str());
   std::fclose(file);
 }

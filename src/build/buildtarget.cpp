@@ -14,13 +14,14 @@ constexpr char kMakeDirEcho[] = "mkdir %s\n";
 constexpr char kChangeDirEcho[] = "cd %s\n";
 constexpr char kMoveWord[] = "mv ";
 constexpr char kMoveSeparator[] = " ";
-constexpr char kProductExistsMessage[] = "kiln: %s already exists; kiln never replaces a product\n";
 constexpr char kProductMissingMessage[] = "kiln: the build left no product at %s\n";
 
-// An existing product, also one that cannot be read, stops the build before
-// anything is made; the exclusive probe also proves the place is writable.
+// Anything at the product's name, also what cannot be read, stops the build
+// before anything is made; the probe also proves the place is writable, and
+// never touches the product's name, so also a dry run beside a real run
+// leaves that run's product alone.
 void probeProductPlace(const std::string& productPath) {
-  if (fileExists(productPath) || !probeNewFile(productPath)) fatal(kProductExistsMessage, productPath.c_str());
+  if (!probeNewFile(productPath)) fatalProductExists(productPath);
 }
 
 std::string prepareWorkDirectory(const std::string& outputName) {
@@ -76,4 +77,5 @@ void buildTarget(const std::string& inputDir, const std::string& targetName, con
   if (s.keepWorkDir) return;
   enterDirectory(startDir);
   removeTree(workDir);
+  releaseWorkDirectory();
 }

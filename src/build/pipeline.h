@@ -33,12 +33,29 @@ std::string formatDecimal(std::int32_t n);
 // the job count and the fixed options; ends the process when make is missing.
 std::string beginBuildCommand(std::int32_t jobCount);
 
-// The command head followed by the argument that names the config file.
+// The command head followed by the argument that names the config file,
+// quoted for the shell and written so that make reads the path literally.
 std::string finishBuildCommand(const std::string& command, const std::string& configFilePath);
 
 // The path between single quotes, each embedded quote written '\'', so that
 // the shell hands the exact bytes on.
 std::string quotePath(const std::string& path);
+
+// The text as a value in kiln.mk that make reads literally: '$' doubled,
+// '#' escaped, and an empty reference where make would otherwise drop a
+// leading blank, join a trailing backslash to the next line or halve the
+// backslashes before a '#'. Refuses nothing; a newline, which make cannot
+// hold in a value, is refused by the caller before make runs.
+std::string makeLiteralValue(const std::string& text);
+
+// The text for the right side of a variable assignment on make's command
+// line (KILN_MK=...), which make reads literally: '$' doubled. Refuses
+// nothing.
+std::string makeLiteralArgument(const std::string& text);
+
+// Returns when make can read the path literally; ends the process with a
+// report naming it when it holds a newline, which no make value can hold.
+void requireMakeReadablePath(const std::string& path);
 
 // True when a status from system() means the command exited with 0.
 bool commandSucceeded(int status);

@@ -22,7 +22,8 @@ bool directoryExists(const std::string& path);
 bool makeDirectory(const std::string& path);
 // The path is now the current directory.
 bool changeDirectory(const std::string& path);
-// The path opens for reading: an unreadable file counts as absent.
+// The path opens for reading: an unreadable file counts as absent. Never
+// blocks, also not on a FIFO.
 bool fileExists(const std::string& path);
 
 // The operations: each succeeds or ends the process with a report.
@@ -35,15 +36,27 @@ void ensureDirectory(const std::string& path);
 void enterDirectory(const std::string& path);
 // An open stream; the caller closes it.
 std::FILE* openFile(const std::string& path, const char* mode);
-// Creates the path exclusively, then removes it again: proves that a new file
-// can be made there. Returns false, touching nothing, when the path already
-// exists in any form (also an unreadable file).
+// As openFile(path, kWriteMode), but never follows a symbolic link at the
+// path: a link there is an open failure.
+std::FILE* openFileNoFollow(const std::string& path);
+// Returns false, touching nothing, when anything is at the path (a file, also
+// an unreadable one, a directory, a link, also a dangling one, a FIFO, a
+// socket); never opens it and never blocks. Otherwise proves that a new file
+// can be made beside it by creating and removing a uniquely named file in
+// its directory, never under its own name; ends the process with the
+// open-failure report (the path, kWriteMode) when that fails.
 bool probeNewFile(const std::string& path);
+// The report that kiln never replaces an existing product at the path.
+[[noreturn]] void fatalProductExists(const std::string& path);
 // Removes the file, link or directory tree at the path, depth first. Never
 // follows a symbolic link and never leaves the tree, also when an entry is
 // swapped for a link while the walk runs.
 void removeTree(const std::string& path);
-// Renames source to destination, or across file systems copies it through
-// one kCopyBlockSize buffer, keeping the permission bits; a failed copy
-// leaves nothing at the destination. The source stays after a copy.
+// Renames source to destination, or, where a rename cannot (across file
+// systems), copies it through one kCopyBlockSize buffer into a new file in
+// the destination's directory and gives that the destination's name. Never
+// replaces anything at the destination (the product-exists report), never
+// writes through a link, and shows a copy under the destination's name only
+// complete and with the source's permission bits; a failed copy removes only
+// its own file. The source stays after a copy.
 void moveFile(const std::string& source, const std::string& destination);

@@ -4,12 +4,14 @@ PATH=/usr/bin:/bin
 rec=$FAKE_RECORD
 mk=
 for a in "$@"; do
-  case $a in KILN_MK=*) mk=${a#KILN_MK=} ;; esac
+  # make reads $$ on its command line as $.
+  case $a in KILN_MK=*) mk=$(printf '%s\n' "${a#KILN_MK=}" | sed 's/\$\$/$/g') ;; esac
 done
 printf '%s\0' "$0" "$@" > "$rec/argv"
 pwd > "$rec/cwd"
 cp "$mk" "$rec/kiln.mk"
-product=$(sed -n 's/^KILN_PRODUCT := //p' "$mk")
+# The value as make reads it: $$ is $, \# is #, $() is nothing.
+product=$(sed -n 's/^KILN_PRODUCT := //p' "$mk" | sed 's/\$\$/\n/g; s/\$()//g; s/\\#/#/g; s/\n/$/g')
 printf '%s\n' "$product" >> "$rec/products"
 echo "fake make output"
 case ${FAKE_MODE:-product} in

@@ -41,6 +41,8 @@ TEST_F(SafetyTest, AnUnreadableProductIsNeitherEmptiedNorRemoved) {
   EXPECT_EQ(entries(tmpDir()), std::vector<std::string>{});
 }
 
+std::string doubledDollars(const std::string& text) { return std::regex_replace(text, std::regex("\\$"), "$$$$"); }
+
 const char kHostileName[] = "w o'r\"k $HOME `touch pwned1`;touch pwned2; $(touch pwned3)\\ '\\''";
 
 TEST_F(SafetyTest, AHostileWorkRootReachesMakeAsOnePath) {
@@ -54,7 +56,8 @@ TEST_F(SafetyTest, AHostileWorkRootReachesMakeAsOnePath) {
   EXPECT_FALSE(somethingElseRan());
   const std::vector<std::string> argv = makeArgv();
   ASSERT_EQ(argv.size(), 5u);
-  EXPECT_EQ(withTemplate(argv[4]), "KILN_MK=" + root + "/kiln-XXXXXX/kiln.mk");
+  // make reads $$ as $.
+  EXPECT_EQ(withTemplate(argv[4]), "KILN_MK=" + doubledDollars(root) + "/kiln-XXXXXX/kiln.mk");
   EXPECT_TRUE(pathExists(path("out/cat")));
   EXPECT_EQ(entries(root), std::vector<std::string>{});
 
@@ -74,7 +77,7 @@ TEST_F(SafetyTest, AHostileOutputNameInAGivenWorkRoot) {
   const RunResult r = kiln(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(somethingElseRan());
-  EXPECT_EQ(makeArgv().back(), "KILN_MK=" + path("w/" + name + "/kiln.mk"));
+  EXPECT_EQ(makeArgv().back(), "KILN_MK=" + doubledDollars(path("w/" + name + "/kiln.mk")));
   EXPECT_TRUE(pathExists(outDir() + "/" + name));
 }
 

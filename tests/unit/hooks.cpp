@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,10 @@ int mkdirCalls = 0;
 bool recording = false;
 std::vector<std::pair<std::string, std::string>> opens;
 bool failWriteClose = false;
+std::function<bool()> writeCloseHook;
+std::function<bool()> fwriteHook;
+std::function<bool(const char*)> unlinkHook;
+bool noUnnamedFiles = false;
 
 // The C library's own definition of a function that this binary replaces.
 template <typename Function>
@@ -61,6 +66,10 @@ void recordOpens() {
 }
 std::vector<std::pair<std::string, std::string>> recordedOpens() { return opens; }
 void failNextWriteClose() { failWriteClose = true; }
+void afterWriteClose(std::function<bool()> hook) { writeCloseHook = std::move(hook); }
+void afterFwrite(std::function<bool()> hook) { fwriteHook = std::move(hook); }
+void beforeUnlink(std::function<bool(const char*)> hook) { unlinkHook = std::move(hook); }
+void refuseUnnamedFiles() { noUnnamedFiles = true; }
 
 void reset() {
   readdirHook = nullptr;
@@ -70,6 +79,10 @@ void reset() {
   recording = false;
   opens.clear();
   failWriteClose = false;
+  writeCloseHook = nullptr;
+  fwriteHook = nullptr;
+  unlinkHook = nullptr;
+  noUnnamedFiles = false;
 }
 
 }  // namespace hooks
@@ -101,21 +114,55 @@ int mkdir(const char* path, mode_t mode) noexcept {
   return real(path, mode);
 }
 
+// Opens for reading only are recorded as mode "r", as fopen's would be.
+int open(const char* path, int flags, ...) {
+  static auto* const real = hooks::next<int(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  if (hooks::recording) hooks::opens.emplace_back(path, (flags & O_ACCMODE) == O_RDONLY ? "r" : "w");
+  if (hooks::noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
 std::FILE* fopen(const char* __restrict path, const char* __restrict mode) {
   static auto* const real = hooks::next<std::FILE*(const char*, const char*)>("fopen");
   if (hooks::recording) hooks::opens.emplace_back(path, mode);
   return real(path, mode);
 }
 
+std::size_t fwrite(const void* __restrict data, std::size_t size, std::size_t count, std::FILE* __restrict stream) {
+  static auto* const real = hooks::next<std::size_t(const void*, std::size_t, std::size_t, std::FILE*)>("fwrite");
+  const std::size_t written = real(data, size, count, stream);
+  hooks::run(hooks::fwriteHook);
+  return written;
+}
+
 int fclose(std::FILE* stream) {
   static auto* const real = hooks::next<int(std::FILE*)>("fclose");
-  if (hooks::failWriteClose && stream != nullptr && (fcntl(fileno(stream), F_GETFL) & O_ACCMODE) == O_WRONLY) {
+  const bool writeOnly = stream != nullptr && (fcntl(fileno(stream), F_GETFL) & O_ACCMODE) == O_WRONLY;
+  if (hooks::failWriteClose && writeOnly) {
     hooks::failWriteClose = false;
     real(stream);
     errno = EIO;
     return EOF;
   }
-  return real(stream);
+  const int result = real(stream);
+  if (result == 0 && writeOnly) hooks::run(hooks::writeCloseHook);
+  return result;
+}
+
+int unlink(const char* path) noexcept {
+  static auto* const real = hooks::next<int(const char*)>("unlink");
+  hooks::run(hooks::unlinkHook, path);
+  return real(path);
 }
 
 }  // extern "C"

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-// The test binary defines readdir, lstat, mkdir, fopen and fclose itself; the kiln
+// The test binary defines readdir, lstat, mkdir, open, fopen, fwrite, fclose
+// and unlink itself; the kiln
 // libraries linked into it call these, which forward to the C library and
 // run the hook that a test has set. Every hook is off unless set.
 namespace hooks {
@@ -24,13 +25,25 @@ int lstatCount();
 void countMkdir();
 int mkdirCount();
 
-// Records the path and mode of every fopen from now on.
+// Records the path and mode of every fopen and open from now on (an open
+// for reading only as mode "r").
 void recordOpens();
 std::vector<std::pair<std::string, std::string>> recordedOpens();
 
 // The next fclose of a stream open for writing only closes it, then fails
 // with EIO, as a file system does that can write the data out only then.
 void failNextWriteClose();
+
+// Runs after each successful close of a stream open for writing only, until
+// it returns true.
+void afterWriteClose(std::function<bool()> hook);
+// Runs after each fwrite, until it returns true.
+void afterFwrite(std::function<bool()> hook);
+// Runs before each unlink, until it returns true.
+void beforeUnlink(std::function<bool(const char* path)> hook);
+// From now on, every open of an unnamed file (O_TMPFILE) fails with
+// EOPNOTSUPP, as on a file system that has none.
+void refuseUnnamedFiles();
 
 // Turns every hook off.
 void reset();

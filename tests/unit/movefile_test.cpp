@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fs/fileops.h"
 #include "support/tempdir.h"
@@ -37,16 +39,51 @@ TEST_F(MoveFileTest, WithinOneFileSystemRenames) {
     SCOPED_TRACE(onShm ? "tmpfs" : "disk");
     const TempDir& dir = side(onShm);
     writeFile(dir / "source", unit::pattern(3 * kBlock + 5), 0751);
-    writeFile(dir / "replaced", "old destination");
     const ino_t inode = unit::inodeOf(dir / "source");
     moveFile(dir / "source", dir / "destination");
-    moveFile(dir / "destination", dir / "replaced");
     EXPECT_FALSE(pathExists(dir / "source"));
-    EXPECT_FALSE(pathExists(dir / "destination"));
-    EXPECT_EQ(unit::inodeOf(dir / "replaced"), inode);
-    EXPECT_EQ(readFile(dir / "replaced"), unit::pattern(3 * kBlock + 5));
-    EXPECT_EQ(unit::modeOf(dir / "replaced"), 0751u);
+    EXPECT_EQ(unit::inodeOf(dir / "destination"), inode);
+    EXPECT_EQ(readFile(dir / "destination"), unit::pattern(3 * kBlock + 5));
+    EXPECT_EQ(unit::modeOf(dir / "destination"), 0751u);
   }
+}
+
+// Whatever stands at the destination stays as it is, and so does the source.
+TEST_F(MoveFileTest, NeverReplacesAnythingAtTheDestination) {
+  writeFile(disk_ / "target-of-link", "linked");
+  struct Row {
+    const char* label;
+    std::function<void(const std::string&)> plant;
+  };
+  const Row rows[] = {
+      {"regular file", [](const std::string& p) { writeFile(p, "old product", 0600); }},
+      {"empty file", [](const std::string& p) { writeFile(p, ""); }},
+      {"directory", [](const std::string& p) { makeDirectories(p + "/inside"); }},
+      {"link to a file",
+       [&](const std::string& p) { ASSERT_EQ(symlink((disk_ / "target-of-link").c_str(), p.c_str()), 0); }},
+      {"dangling link", [&](const std::string& p) { ASSERT_EQ(symlink((disk_ / "nothing").c_str(), p.c_str()), 0); }},
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+  };
+  int count = 0;
+  for (const Row& row : rows) {
+    for (const bool fromShm : {false, true}) {
+      SCOPED_TRACE(std::string(row.label) + (fromShm ? ", across file systems" : ", within one file system"));
+      const std::string source = side(fromShm) / ("source-" + std::to_string(count));
+      const std::string destination = disk_ / ("product-" + std::to_string(count++));
+      writeFile(source, "new product", 0755);
+      row.plant(destination);
+      const ino_t inode = unit::inodeOf(destination);
+      const std::vector<std::string> before = unit::entries(disk_.path());
+      expectFatal([&] { moveFile(source, destination); },
+                  "kiln: " + destination + " already exists; kiln never replaces a product\n");
+      EXPECT_EQ(unit::inodeOf(destination), inode);
+      EXPECT_EQ(unit::entries(disk_.path()), before) << "the copy's own file is gone";
+      EXPECT_EQ(readFile(source), "new product");
+    }
+  }
+  EXPECT_EQ(readFile(disk_ / "product-0"), "old product");
+  EXPECT_EQ(readFile(disk_ / "target-of-link"), "linked");
+  EXPECT_FALSE(pathExists(disk_ / "nothing"));
 }
 
 TEST_F(MoveFileTest, AcrossFileSystemsCopiesBytesAndPermissionBits) {
@@ -80,18 +117,11 @@ TEST_F(MoveFileTest, AcrossFileSystemsCopiesBytesAndPermissionBits) {
     moveFile(source, destination);
     EXPECT_EQ(readFile(destination), unit::pattern(row.size));
     EXPECT_EQ(unit::modeOf(destination), row.mode);
+    EXPECT_EQ(unit::entries(side(!row.fromShm).path()).size(), static_cast<std::size_t>(count)) << "nothing else";
     // A copy does not remove its source.
     EXPECT_EQ(readFile(source), unit::pattern(row.size));
     EXPECT_EQ(unit::modeOf(source), row.mode);
   }
-}
-
-TEST_F(MoveFileTest, CopyEmptiesALongerExistingDestination) {
-  writeFile(shm_ / "source", "short");
-  writeFile(disk_ / "destination", std::string(3 * kBlock, 'o'), 0600);
-  moveFile(shm_ / "source", disk_ / "destination");
-  EXPECT_EQ(readFile(disk_ / "destination"), "short");
-  EXPECT_EQ(unit::modeOf(disk_ / "destination"), 0644u);
 }
 
 // Read and write calls of this process so far.
@@ -151,18 +181,26 @@ TEST_F(MoveFileTest, MissingSourceIsAnOpenFailureNamingTheSourceAndItsMode) {
   }
 }
 
-TEST_F(MoveFileTest, DirectoryAsDestinationIsAnOpenFailureNamingTheDestinationAndItsMode) {
-  makeDirectories(disk_ / "occupied");
-  writeFile(disk_ / "occupied/inside", "inside");
-  for (const bool fromShm : {false, true}) {
-    SCOPED_TRACE(fromShm ? "across file systems" : "within one file system");
-    const std::string source = side(fromShm) / "source";
-    const std::string destination = disk_ / "occupied";
-    writeFile(source, "product");
-    expectFatal([&] { moveFile(source, destination); },
-                "kiln: cannot open " + destination + " (mode wb): Is a directory\n");
-    EXPECT_EQ(readFile(source), "product");
-    EXPECT_EQ(readFile(disk_ / "occupied/inside"), "inside");
+TEST_F(MoveFileTest, DestinationThatCannotBeMadeIsAnOpenFailureNamingTheDestinationAndItsMode) {
+  writeFile(disk_ / "file", "x");
+  struct Row {
+    const char* label;
+    std::string destination;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"missing directory", disk_ / "missing/product", "No such file or directory"},
+      {"directory part is a file", disk_ / "file/product", "Not a directory"},
+  };
+  for (const Row& row : rows) {
+    for (const bool fromShm : {false, true}) {
+      SCOPED_TRACE(std::string(row.label) + (fromShm ? ", across file systems" : ", within one file system"));
+      const std::string source = side(fromShm) / "source";
+      writeFile(source, "product");
+      expectFatal([&] { moveFile(source, row.destination); },
+                  "kiln: cannot open " + row.destination + " (mode wb): " + row.reason + "\n");
+      EXPECT_EQ(readFile(source), "product");
+    }
   }
 }
 
@@ -174,7 +212,7 @@ TEST_F(MoveFileTest, CopyThatRunsOutOfSpaceLeavesNothingAtTheDestination) {
   writeFile(source, unit::pattern(1024 * 1024), 0755);
   expectFatal([&] { moveFile(source, destination); },
               "kiln: cannot write " + destination + ": No space left on device\n");
-  EXPECT_FALSE(pathExists(destination));
+  EXPECT_EQ(unit::entries(disk_ / "full"), std::vector<std::string>{});
   EXPECT_EQ(readFile(source), unit::pattern(1024 * 1024));
 }
 

@@ -1,11 +1,13 @@
 #include "unit_support.h"
 
+#include <dirent.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,19 @@ int runUnprivileged(const std::function<int()>& check) {
 mode_t modeOf(const std::string& path) { return statusOf(path).st_mode & 07777; }
 ino_t inodeOf(const std::string& path) { return statusOf(path).st_ino; }
 dev_t deviceOf(const std::string& path) { return statusOf(path).st_dev; }
+
+std::vector<std::string> entries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return names;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(stream);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace unit {
 
@@ -23,6 +24,10 @@ int runUnprivileged(const std::function<int()>& check);
 mode_t modeOf(const std::string& path);
 ino_t inodeOf(const std::string& path);
 dev_t deviceOf(const std::string& path);
+
+// The names in a directory, hidden ones too, sorted; none when it cannot be
+// read.
+std::vector<std::string> entries(const std::string& directory);
 
 // A byte pattern of the given size that repeats only every 251 bytes, so a
 // block written twice or at the wrong place shows.

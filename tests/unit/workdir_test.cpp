@@ -128,7 +128,8 @@ TEST_F(WorkDirectoryTest, GivenRootIsCreatedOneLevelDeep) {
   settings().workRootGiven = true;
   EXPECT_EQ(makeWorkDirectory("product"), dir_ / "root/product");
   EXPECT_EQ(unit::modeOf(dir_ / "root"), 0775u);
-  EXPECT_EQ(unit::modeOf(dir_ / "root/product"), 0775u);
+  // Never group-writable, so that a later run may reuse it.
+  EXPECT_EQ(unit::modeOf(dir_ / "root/product"), 0755u);
 }
 
 TEST_F(WorkDirectoryTest, GivenRootThatCannotBeMadeIsNamedInTheReport) {
