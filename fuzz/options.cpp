@@ -140,7 +140,7 @@ void becomeChild() {
   _exit(status);
 }
 
-// Settings resolution writes only these four fields.
+// Every field that settings resolution leaves alone: all but the four paths.
 auto untouchedByResolution(const Settings& s) {
   return std::tie(s.targetName, s.outputName, s.buildAll, s.configLineC, s.configItemA, s.configItemB, s.logFile,
                   s.logPath, s.workRootGiven, s.makeName, s.jobs, s.quiet, s.dryRun, s.verbose, s.keepWorkDir);
