@@ -43,9 +43,12 @@ const Scratch& scratch() {
   static const Scratch made = [] {
     std::string pattern = fuzzing::temporaryPattern("kiln-fuzz-make-XXXXXX");
     require(mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made", pattern);
-    std::atexit(removeScratch);
     return Scratch{pattern, pattern + "/Makefile"};
   }();
+  // Registered once the object is complete, so that it runs before the
+  // object is destroyed at exit.
+  static const bool removedAtExit = std::atexit(removeScratch) == 0;
+  (void)removedAtExit;
   return made;
 }
 

@@ -89,9 +89,12 @@ const Fixture& fixture() {
     const int fd = open(f.kitFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     require(made && fd >= 0, "the fixture can be made", f.root);
     close(fd);
-    std::atexit(removeFixture);
     return f;
   }();
+  // Registered once the object is complete, so that it runs before the
+  // object is destroyed at exit.
+  static const bool removedAtExit = std::atexit(removeFixture) == 0;
+  (void)removedAtExit;
   return made;
 }
 
