@@ -86,6 +86,7 @@ std::vector<std::string> splitAtNul(const std::string& text) {
 
 ProgramOutput runProgram(const std::string& program, const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
   int pipeEnds[2];

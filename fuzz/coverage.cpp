@@ -1,8 +1,10 @@
 #include "coverage.h"
 
-// The linker's bounds of the counters section.
+// The linker's bounds of the counters section, under the names it gives them.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" std::uint8_t __start___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
 extern "C" std::uint8_t __stop___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace fuzzing {
 

@@ -6,8 +6,6 @@
 // Input: two paths separated by the first NUL byte (the second is empty when
 // there is none).
 
-#include "fs/paths.h"
-
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "check.h"
+#include "fs/paths.h"
 
 using fuzzing::require;
 

@@ -13,9 +13,8 @@
 // and to hand the child's coverage counters back to libFuzzer in the parent,
 // which would otherwise learn nothing from the child.
 
-#include "cli/options.h"
-
 #include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +34,7 @@
 
 #include "catalogue/catalogue.h"
 #include "check.h"
+#include "cli/options.h"
 #include "cli/resolve.h"
 #include "cli/settings.h"
 #include "coverage.h"
@@ -42,8 +42,8 @@
 
 using fuzzing::require;
 
-extern "C" void __sanitizer_set_death_callback(void (*callback)());
-extern "C" [[noreturn]] void __real_exit(int status);
+// The C library's exit(), under the name the linker gives it with --wrap.
+extern "C" [[noreturn]] void __real_exit(int status);  // NOLINT(bugprone-reserved-identifier)
 
 namespace {
 
@@ -248,6 +248,7 @@ void setEnvironment(unsigned presence, std::vector<std::string>& words) {
   setEnvironment(presence, words);
   // The scanner permutes argv, so it gets an array of its own.
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   const std::vector<std::string> original = words;
   argv.push_back(nullptr);
@@ -299,7 +300,7 @@ void checkChildEnd(int status, const std::string& input) {
 
 // kiln's exit() in the child: resolution fails only with status 1, the scan
 // with 0 or 1, and nothing else ends the process.
-extern "C" [[noreturn]] void __wrap_exit(int status) {
+extern "C" [[noreturn]] void __wrap_exit(int status) {  // NOLINT(bugprone-reserved-identifier)
   if (stage == Stage::parent) __real_exit(status);
   const std::string detail = "exit(" + std::to_string(status) + ")";
   require(stage != Stage::checking, "only the scan and resolution end the process", detail);
