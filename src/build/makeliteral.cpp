@@ -6,7 +6,8 @@ namespace {
 // characters that make would otherwise read together.
 constexpr char kEmptyReference[] = "$()";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// The white space make drops at the start of a value.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
@@ -26,13 +27,17 @@ std::string makeLiteralValue(const std::string& text) {
       value += c;
     }
   }
-  // A backslash that ends the line would join the next line to this one.
-  if (!value.empty() && value.back() == '\\') value += kEmptyReference;
+  // A backslash that ends the line would join the next line to this one, and
+  // make drops a carriage return that ends it (then reading a backslash
+  // before it as the end of the line).
+  if (!value.empty() && (value.back() == '\\' || value.back() == '\r')) value += kEmptyReference;
   return value;
 }
 
 std::string makeLiteralArgument(const std::string& text) {
   std::string argument;
+  // make drops the blanks that begin a command-line value too.
+  if (!text.empty() && isBlank(text.front())) argument += kEmptyReference;
   for (const char c : text) {
     if (c == '$') argument += '$';
     argument += c;

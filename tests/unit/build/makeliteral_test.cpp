@@ -30,6 +30,9 @@ const struct {
     {"trailing blanks", "/w  ", "/w  "},
     {"inner blanks and quotes", "/w/a b/'c\"/%/;", "/w/a b/'c\"/%/;"},
     {"only a backslash", "\\", "\\$()"},
+    {"trailing carriage return", "/w/a\r", "/w/a\r$()"},
+    {"backslash before a trailing carriage return", "/w/a\\\r", "/w/a\\\r$()"},
+    {"leading vertical tab, form feed, carriage return", "\v\f\r/w", "$()\v\f\r/w"},
 };
 
 TEST(MakeLiteralValue, EscapesWhatMakeWouldRead) {
