@@ -1,19 +1,9 @@
 # Shared by the ccache and distcc tests. Sourced, not run.
 set -u
 export LC_ALL=C
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((${failures:-0} + 1))
-}
-
-finish() {
-  if ((${failures:-0} > 0)); then
-    printf '%d failure(s)\n' "$failures" >&2
-    exit 1
-  fi
-  exit 0
-}
+# fail and finish, as the packaging tests have them.
+# shellcheck source=../packaging/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../packaging/lib.sh"
 
 # A copy of the kit under DIR/kit, so that a test can tell whether a build
 # wrote into the kit's directory.
