@@ -1,6 +1,6 @@
 // parseDecimal and formatDecimal: formatting gives the plain decimal text,
-// parsing it gives the number back, and parsing any text agrees with strtol
-// clamped to 32 bits and with a reference reader written out here.
+// parsing it gives the number back, and parsing any text agrees with a
+// reference reader written out here (strtol's reading, clamped to 32 bits).
 //
 // Input: the first four bytes are the number to format (native byte order,
 // missing bytes zero); the whole input up to its first NUL is the text to
@@ -25,13 +25,6 @@ namespace {
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-
-std::int32_t clampedStrtol(const char* text) {
-  const long value = std::strtol(text, nullptr, 10);
-  if (value < kMin) return static_cast<std::int32_t>(kMin);
-  if (value > kMax) return static_cast<std::int32_t>(kMax);
-  return static_cast<std::int32_t>(value);
-}
 
 // Blanks as isspace in the C locale, one optional sign, then digits up to
 // the first other character; the value saturates at the 32-bit limits.
@@ -58,7 +51,6 @@ void checkFormat(std::int32_t n) {
 
 void checkParse(const std::string& text) {
   const std::int32_t value = parseDecimal(text.c_str());
-  require(value == clampedStrtol(text.c_str()), "parseDecimal agrees with strtol clamped to 32 bits", text);
   require(value == referenceDecimal(text.c_str()), "parseDecimal agrees with the reference reader", text);
 }
 

@@ -143,14 +143,16 @@ void becomeChild() {
   _exit(status);
 }
 
-// Every field that settings resolution leaves alone: all but the four paths.
+// Every field that settings resolution leaves alone: all but the four paths
+// and the flag of the installed kit.
 auto untouchedByResolution(const Settings& s) {
   return std::tie(s.targetName, s.outputName, s.buildAll, s.configLineC, s.configItemA, s.configItemB, s.logFile,
                   s.logPath, s.workRootGiven, s.makeName, s.jobs, s.quiet, s.dryRun, s.verbose, s.keepWorkDir);
 }
 
 auto everyField(const Settings& s) {
-  return std::tuple_cat(untouchedByResolution(s), std::tie(s.inputPath, s.workRoot, s.outputDir, s.configPath));
+  return std::tuple_cat(untouchedByResolution(s),
+                        std::tie(s.inputPath, s.installedKit, s.workRoot, s.outputDir, s.configPath));
 }
 
 // Operands choose nothing: without a word that looks like an option, the
@@ -214,7 +216,8 @@ void checkWorkRoot(const Settings& before, const Settings& after) {
 void checkResolved(const Settings& before) {
   const Settings& after = settings();
   require(untouchedByResolution(after) == untouchedByResolution(before),
-          "resolution writes only inputPath, workRoot, outputDir and configPath", "");
+          "resolution writes only inputPath, installedKit, workRoot, outputDir and configPath", "");
+  require(!after.installedKit || before.inputPath.empty(), "only a searched input can be the installed kit", "");
   checkInputPath(before, after);
   checkWorkRoot(before, after);
   checkMadeAbsolute(before.outputDir, after.outputDir, "outputDir");

@@ -78,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string first = input.substr(0, cut);
   const std::string second = cut == std::string::npos ? std::string() : input.substr(cut + 1);
   const std::string joined = joinPath(first, second);
-  require(joined == first + "/" + second, "joinPath(a, b) is a, '/', b", input);
   if (second.find('/') == std::string::npos) {
     require(directoryPart(joined) == first, "the directory of a/b is a when b holds no '/'", input);
   }

@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "build/pipeline.h"
 #include "catalogue/catalogue.h"
@@ -29,8 +28,6 @@ constexpr char kProductPathLine[] = "KILN_PRODUCT := %s\nKILN_OBJECTS := ";
 constexpr char kConfigLineCFormat[] = "%s\n";
 constexpr char kConfigPathLine[] = "KILN_INCLUDE := %s\n";
 
-constexpr char kConfigWriteFailureMessage[] = "kiln: cannot write %s: %s\n";
-
 static_assert(sizeof kToolNameC - 1 <= 2 && sizeof kToolNameD - 1 <= 2);
 
 // A path as make must read it: literally, never as make text.
@@ -45,12 +42,10 @@ std::string pathValue(const std::string& path) {
 // stream's buffer, so the failure shows at the last flush or the close; the
 // error of an earlier failed write is gone by then, and EIO stands for it.
 void closeBuildConfig(std::FILE* file, const std::string& configFilePath) {
-  int error = 0;
+  int error = flushStream(file);
   errno = 0;
-  if (std::fflush(file) != 0 || std::ferror(file)) error = errno != 0 ? errno : EIO;
-  errno = 0;
-  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (error != 0) fatal(kConfigWriteFailureMessage, configFilePath.c_str(), std::strerror(error));
+  if (std::fclose(file) != 0 && error == 0) error = streamError();
+  if (error != 0) fatalWriteFailure(configFilePath, error);
 }
 
 }  // namespace

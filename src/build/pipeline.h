@@ -57,9 +57,12 @@ std::string makeLiteralArgument(const std::string& text);
 // report naming it when it holds a newline, which no make value can hold.
 void requireMakeReadablePath(const std::string& path);
 
-// True when a status from system() means the command exited with 0.
+// True when a wait status (or -1, the shell could not be started) means the
+// command exited with 0.
 bool commandSucceeded(int status);
 
-// Runs the command through the shell; returns only when it ends with status
-// 0, else reports the failed build of `outputName` and exits.
+// Runs the command through /bin/sh; returns only when it ends with status 0.
+// Otherwise reports the failed build of `outputName` and exits with status 1,
+// or, when an interrupt or a passed-on SIGTERM or SIGHUP ended the build,
+// ends kiln by that same signal.
 void runBuildCommand(const std::string& command, const std::string& outputName);

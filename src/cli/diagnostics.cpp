@@ -18,6 +18,7 @@ constexpr char kDirectoryCreationMessage[] = "kiln: cannot create directory %s: 
 constexpr char kChangeDirectoryLogMessage[] = "kiln: cd %s failed: %s\n";
 constexpr char kChangeDirectoryMessage[] = "kiln: cannot change to directory %s: %s\n";
 constexpr char kOpenFailureMessage[] = "kiln: cannot open %s (mode %s): %s\n";
+constexpr char kWriteFailureMessage[] = "kiln: cannot write %s: %s\n";
 constexpr char kLogWriteFailureMessage[] = "kiln: cannot write the log %s: %s\n";
 constexpr char kOutputWriteFailureMessage[] = "kiln: cannot write standard output: %s\n";
 
@@ -30,17 +31,6 @@ struct Ending {
   // exit leaves it alone, so its failure is reported once.
   bool outputBroken = false;
 };
-
-// The error of a failed stream call; never 0, so a failure cannot pass as
-// success when the C library left errno alone.
-int streamError() { return errno != 0 ? errno : EIO; }
-
-// Flushes a stream; 0, or the error of the failed write.
-int flushStream(std::FILE* stream) {
-  errno = 0;
-  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
-  return streamError();
-}
 
 // The log is of no use once a write to it has failed: it is closed and no
 // later line goes there, so the report of the failure reaches standard
@@ -73,11 +63,15 @@ void abandonLog() {
 // The one way out after a failure. Standard output is flushed first, so that
 // in a shared pipe the report follows the steps that led to it; then the log
 // line (when the log is open and the report belongs there), flushed to the
-// file at once; then the standard-error line. Each line gets its own argument
-// list. A stream that could not be written on the way is named in one more
-// line, in the log too while it works.
-[[noreturn]] __attribute__((format(printf, 2, 0), format(printf, 4, 0))) void report(
-    Ending ending, const char* logFormat, va_list logArgs, const char* errorFormat, va_list errorArgs) {
+// file at once; then the standard-error line. Each line gets its own copy of
+// the arguments. A stream that could not be written on the way is named in
+// one more line, in the log too while it works.
+[[noreturn]] __attribute__((format(printf, 2, 0), format(printf, 3, 0))) void report(Ending ending,
+                                                                                     const char* logFormat,
+                                                                                     const char* errorFormat,
+                                                                                     va_list args) {
+  va_list logArgs;
+  va_copy(logArgs, args);
   const int outputError = ending.outputBroken ? 0 : flushStream(stdout);
   int logError = 0;
   std::FILE* log = settings().logFile;
@@ -86,7 +80,8 @@ void abandonLog() {
     if (logError == 0 && outputError != 0) std::fprintf(log, kOutputWriteFailureMessage, std::strerror(outputError));
     if (logError == 0) logError = flushStream(log);
   }
-  std::vfprintf(stderr, errorFormat, errorArgs);
+  va_end(logArgs);
+  std::vfprintf(stderr, errorFormat, args);
   if (logError != 0) {
     abandonLog();
     std::fprintf(stderr, kLogWriteFailureMessage, settings().logPath.c_str(), std::strerror(logError));
@@ -100,19 +95,15 @@ void abandonLog() {
 
 [[noreturn]] __attribute__((format(printf, 1, 3), format(printf, 2, 3))) void reportWithTwoFormats(
     const char* logFormat, const char* errorFormat, ...) {
-  va_list logArgs;
-  va_start(logArgs, errorFormat);
-  va_list errorArgs;
-  va_copy(errorArgs, logArgs);
-  report(Ending{}, logFormat, logArgs, errorFormat, errorArgs);
+  va_list args;
+  va_start(args, errorFormat);
+  report(Ending{}, logFormat, errorFormat, args);
 }
 
 [[noreturn]] __attribute__((format(printf, 2, 3))) void reportEnding(Ending ending, const char* format, ...) {
-  va_list logArgs;
-  va_start(logArgs, format);
-  va_list errorArgs;
-  va_copy(errorArgs, logArgs);
-  report(ending, format, logArgs, format, errorArgs);
+  va_list args;
+  va_start(args, format);
+  report(ending, format, format, args);
 }
 
 // A write to standard output or the log that failed: reported at once, with
@@ -160,25 +151,21 @@ void closeOutputsAtExit() {
 }  // namespace
 
 void fatal(const char* format, ...) {
-  va_list logArgs;
-  va_start(logArgs, format);
-  va_list errorArgs;
-  va_copy(errorArgs, logArgs);
-  report(Ending{}, format, logArgs, format, errorArgs);
+  va_list args;
+  va_start(args, format);
+  report(Ending{}, format, format, args);
 }
 
 void fatalBySignal(int signal, const char* format, ...) {
-  va_list logArgs;
-  va_start(logArgs, format);
-  va_list errorArgs;
-  va_copy(errorArgs, logArgs);
-  report(Ending{.signal = signal}, format, logArgs, format, errorArgs);
+  va_list args;
+  va_start(args, format);
+  report(Ending{.signal = signal}, format, format, args);
 }
 
 void fatalUnlogged(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  report(Ending{.toLog = false}, format, args, format, args);  // no log line: the list is read once
+  report(Ending{.toLog = false}, format, format, args);
 }
 
 void fatalDirectoryCreation(const std::string& path) {
@@ -194,6 +181,19 @@ void fatalChangeDirectory(const std::string& path) {
 void fatalOpenFailure(const std::string& path, const char* mode) {
   const std::string reason = std::strerror(errno);
   fatal(kOpenFailureMessage, path.c_str(), mode, reason.c_str());
+}
+
+void fatalWriteFailure(const std::string& path, int error) {
+  const std::string reason = std::strerror(error);
+  fatal(kWriteFailureMessage, path.c_str(), reason.c_str());
+}
+
+int streamError() { return errno != 0 ? errno : EIO; }
+
+int flushStream(std::FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+  return streamError();
 }
 
 void echo(const char* format, ...) {

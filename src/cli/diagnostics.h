@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Open mode of the log file and the generated configuration file: creates the
@@ -25,6 +26,16 @@ inline constexpr char kWriteMode[] = "w";
 [[noreturn]] void fatalDirectoryCreation(const std::string& path);
 [[noreturn]] void fatalChangeDirectory(const std::string& path);
 [[noreturn]] void fatalOpenFailure(const std::string& path, const char* mode);
+// A file that could not be written: the path and the text of `error`.
+[[noreturn]] void fatalWriteFailure(const std::string& path, int error);
+
+// The error of a failed stream call: errno, or EIO when the C library left it
+// 0, so that a failure never passes as success.
+int streamError();
+
+// Flushes a stream: 0, or the error of the failed write (also of an earlier
+// one that the stream's error indicator still holds).
+int flushStream(std::FILE* stream);
 
 // A progress line: standard output when verbose or dry run, then the log,
 // where it is flushed to the file before echo returns. A failed write to

@@ -19,7 +19,6 @@ constexpr char kOpenDirectoryMessage[] = "kiln: cannot open directory %s: %s\n";
 constexpr char kRemovalMessage[] = "kiln: cannot remove %s: %s\n";
 constexpr char kMovedDuringRemovalMessage[] = "kiln: cannot remove %s: it was moved away during the removal\n";
 constexpr char kReadFailureMessage[] = "kiln: cannot read %s: %s\n";
-constexpr char kWriteFailureMessage[] = "kiln: cannot write %s: %s\n";
 constexpr char kProductExistsMessage[] = "kiln: %s already exists; kiln never replaces a product\n";
 // Hidden names of kiln's own files in a product's directory: the file that
 // proves the place writable, and a copy on its way into place where the file
@@ -264,9 +263,6 @@ class TreeRemoval {
   std::size_t firstHeld_ = 0;  // levels_ from here on are open
 };
 
-// The error of a failed stream call; never 0, so a failure cannot pass.
-int failureError() { return errno != 0 ? errno : EIO; }
-
 // Copies an open source into an open destination, one block at a time.
 // Returns 0, or the error of the failure; `readFailed` tells which side.
 int copyBlocks(std::FILE* source, std::FILE* destination, bool& readFailed) {
@@ -275,12 +271,12 @@ int copyBlocks(std::FILE* source, std::FILE* destination, bool& readFailed) {
     const std::size_t count = std::fread(buffer, 1, sizeof buffer, source);
     if (count < sizeof buffer && std::ferror(source)) {
       readFailed = true;
-      return failureError();
+      return streamError();
     }
     if (count == 0) continue;
     if (std::fwrite(buffer, 1, count, destination) < count) {
       readFailed = false;
-      return failureError();
+      return streamError();
     }
   }
   return 0;
@@ -292,10 +288,11 @@ std::string containingDirectory(const std::string& path) {
   return directory.empty() ? "/" : directory;
 }
 
-// Creates a file for writing under a fresh name made from `pattern`, whose
-// last six characters are replaced. O_EXCL and O_NOFOLLOW: whatever is at a
-// name already, also a link, is never opened. Returns the descriptor and
-// sets `name`, or -1 with errno.
+// Creates a file for writing only, of the owner's only, under a fresh name
+// made from `pattern`, whose last six characters are replaced. O_EXCL:
+// whatever is at a name already, also a link, is never opened. Returns the
+// descriptor and sets `name`, or -1 with errno. (mkostemp would open the
+// file for reading too.)
 int createUniqueFile(const std::string& pattern, std::string& name) {
   static constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr int kAttempts = 100;
@@ -307,7 +304,7 @@ int createUniqueFile(const std::string& pattern, std::string& name) {
     for (std::size_t i = 0; i < kUniqueLength; ++i) {
       candidate[candidate.size() - kUniqueLength + i] = kNameCharacters[random[i] % (sizeof kNameCharacters - 1)];
     }
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       name = candidate;
       return fd;
@@ -378,7 +375,7 @@ void discardCopy(const CopyTarget& target, int linkFd) {
 
 [[noreturn]] void fatalCopyWrite(const CopyTarget& target, int linkFd, const std::string& destination, int error) {
   discardCopy(target, linkFd);
-  fatal(kWriteFailureMessage, destination.c_str(), std::strerror(error));
+  fatalWriteFailure(destination, error);
 }
 
 void copyFile(const std::string& source, const std::string& destination) {
@@ -404,7 +401,7 @@ void copyFile(const std::string& source, const std::string& destination) {
   if (fstat(fileno(in.get()), &status) != 0 || fchmod(target.fd, status.st_mode & 07777) != 0) error = errno;
   if (error == 0) error = copyBlocks(in.get(), out.get(), readFailed);
   // Data the kernel could only write out at the close counts as a write.
-  if (!out.close() && error == 0) error = failureError();
+  if (!out.close() && error == 0) error = streamError();
   if (readFailed) {
     discardCopy(target, linkFd);
     fatal(kReadFailureMessage, source.c_str(), std::strerror(error));
