@@ -32,14 +32,11 @@ int main(int argc, char** argv) {
       case 'i':
         ignore_garbage = true;
         break;
-      case 'w': {
-        uintmax_t value;
-        if (kit_parse_unsigned(options.argument, &value) == KIT_NUMBER_INVALID) {
+      case 'w':
+        if (!kit_parse_count(options.argument, &wrap)) {
           kit_die(EXIT_FAILURE, "invalid wrap size: '%s'", options.argument);
         }
-        wrap = value > SIZE_MAX ? SIZE_MAX : (size_t)value;
         break;
-      }
       default:
         kit_usage(EXIT_FAILURE);
     }
@@ -66,7 +63,6 @@ int main(int argc, char** argv) {
   int status = EXIT_SUCCESS;
   if (!kit_close(in, path)) status = EXIT_FAILURE;
   if (!valid) {
-    fflush(stdout);
     kit_warn("invalid input");
     status = EXIT_FAILURE;
   }

@@ -64,10 +64,7 @@ int main(int argc, char** argv) {
   }
   size_t operands = options.operand_count;
   char** names = options.operands;
-  if (operands == 0) {
-    kit_warn("missing operand");
-    kit_usage(EXIT_FAILURE);
-  }
+  kit_require_operands(&options, 1);
   if (multiple) {
     for (size_t i = 0; i < operands; ++i) put_base(names[i], suffix, end);
   } else {

@@ -87,7 +87,6 @@ static const kit_long_option long_options[] = {
 /* The end-of-file report when one file is a prefix of the other: where the
  * shorter one ended, and in which line, or after which whole lines. */
 static void report_eof(const char* name, uintmax_t offset, uintmax_t newlines, bool after_newline) {
-  fflush(stdout);
   if (offset == 0) {
     kit_warn("EOF on %s which is empty", name);
   } else if (list_all) {
@@ -140,10 +139,7 @@ int main(int argc, char** argv) {
   }
   size_t operands = options.operand_count;
   char** operand = options.operands;
-  if (operands == 0) {
-    kit_warn("missing operand");
-    usage_error();
-  }
+  kit_require_operands(&options, 1);
   kit_check_operands(&options, 4);
   const char* names[2] = {operand[0], operands >= 2 ? operand[1] : "-"};
   if (operands >= 3) skip[0] = parse_size(operand[2], "--ignore-initial");

@@ -57,7 +57,7 @@ static bool unpaired_seen;
 
 static bool read_into(input* in, kit_buf* buf) {
   if (!kit_read_line(in->file, buf, line_end)) return false;
-  if (buf->data[buf->len - 1] == line_end) buf->len--;
+  buf->len = kit_line_content(buf, line_end); /* compared and written without it */
   return true;
 }
 
@@ -145,14 +145,7 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  if (options.operand_count < 2) {
-    if (options.operand_count == 0) {
-      kit_warn("missing operand");
-    } else {
-      kit_warn("missing operand after '%s'", options.operands[0]);
-    }
-    kit_usage(EXIT_FAILURE);
-  }
+  kit_require_operands(&options, 2);
   kit_check_operands(&options, 2);
   input inputs[2];
   memset(inputs, 0, sizeof inputs);

@@ -169,21 +169,6 @@ bool sort_parse_old_end(const char* text, sort_key* key, bool* has_options) {
 
 /* --- the text of a key ------------------------------------------------- */
 
-/* Where field `field` (from 1) begins; the line's end when it has fewer. */
-static size_t field_start(const sort_order* order, const kit_line* line, size_t field) {
-  size_t at = 0;
-  for (size_t n = 1; n < field && at < line->len; ++n) {
-    if (order->separator >= 0) {
-      while (at < line->len && line->data[at] != (char)order->separator) ++at;
-      if (at < line->len) ++at;
-    } else {
-      while (at < line->len && is_blank(line->data[at])) ++at;
-      while (at < line->len && !is_blank(line->data[at])) ++at;
-    }
-  }
-  return at;
-}
-
 /* Where the field that begins at `at` ends. */
 static size_t field_end(const sort_order* order, const kit_line* line, size_t at) {
   if (order->separator >= 0) {
@@ -191,6 +176,16 @@ static size_t field_end(const sort_order* order, const kit_line* line, size_t at
   } else {
     while (at < line->len && is_blank(line->data[at])) ++at;
     while (at < line->len && !is_blank(line->data[at])) ++at;
+  }
+  return at;
+}
+
+/* Where field `field` (from 1) begins; the line's end when it has fewer. */
+static size_t field_start(const sort_order* order, const kit_line* line, size_t field) {
+  size_t at = 0;
+  for (size_t n = 1; n < field && at < line->len; ++n) {
+    at = field_end(order, line, at);
+    if (order->separator >= 0 && at < line->len) ++at; /* past the separator */
   }
   return at;
 }

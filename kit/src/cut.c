@@ -41,6 +41,14 @@ static void cut_bytes(const char* text, size_t len) {
   putchar(line_end);
 }
 
+/* Field `field` of a line being written piece by piece. */
+static void put_field_piece(size_t field, const char* text, size_t len, bool* written) {
+  if (cut_range_of(&list, field) == SIZE_MAX) return;
+  if (*written) put_output_delimiter();
+  fwrite(text, 1, len, stdout);
+  *written = true;
+}
+
 static void cut_fields(const char* text, size_t len) {
   if (memchr(text, delimiter, len) == NULL) {
     if (!only_delimited) {
@@ -54,11 +62,7 @@ static void cut_fields(const char* text, size_t len) {
   for (size_t start = 0; start <= len; ++field) {
     const char* end = memchr(text + start, delimiter, len - start);
     size_t stop = end != NULL ? (size_t)(end - text) : len;
-    if (cut_range_of(&list, field) != SIZE_MAX) {
-      if (written) put_output_delimiter();
-      fwrite(text + start, 1, stop - start, stdout);
-      written = true;
-    }
+    put_field_piece(field, text + start, stop - start, &written);
     start = stop + 1;
   }
   putchar(line_end);
@@ -72,21 +76,11 @@ static void cut_line(const char* text, size_t len) {
   }
 }
 
-static size_t without_end(const kit_buf* line) { return line->len - (line->data[line->len - 1] == line_end); }
-
-/* Field `field` of a line being written piece by piece. */
-static void put_field_piece(size_t field, const char* text, size_t len, bool* written) {
-  if (cut_range_of(&list, field) == SIZE_MAX) return;
-  if (*written) put_output_delimiter();
-  fwrite(text, 1, len, stdout);
-  *written = true;
-}
-
 /* A file of one line, seen as a line of fields: without its delimiter it
  * has none; with it, it is one field that stands as delimited, except that
  * -s drops it when the field is not selected. */
 static void put_single_field(const kit_buf* line) {
-  size_t len = without_end(line);
+  size_t len = kit_line_content(line, line_end);
   if (len == line->len) {
     cut_fields(line->data, len);
   } else if (cut_range_of(&list, 1) != SIZE_MAX) {
@@ -106,10 +100,10 @@ static void cut_file_as_one_line(FILE* in) {
     put_single_field(&first);
   } else {
     bool written = false;
-    put_field_piece(1, first.data, without_end(&first), &written);
+    put_field_piece(1, first.data, kit_line_content(&first, line_end), &written);
     size_t field = 2;
     do {
-      put_field_piece(field++, line.data, without_end(&line), &written);
+      put_field_piece(field++, line.data, kit_line_content(&line, line_end), &written);
     } while (kit_read_line(in, &line, (unsigned char)line_end));
     putchar(line_end);
   }
@@ -123,7 +117,7 @@ static void cut_file(FILE* in) {
     return;
   }
   kit_buf line = {0};
-  while (kit_read_line(in, &line, (unsigned char)line_end)) cut_line(line.data, without_end(&line));
+  while (kit_read_line(in, &line, (unsigned char)line_end)) cut_line(line.data, kit_line_content(&line, line_end));
   kit_buf_free(&line);
 }
 

@@ -46,10 +46,7 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  if (options.operand_count == 0) {
-    kit_warn("missing operand");
-    kit_usage(EXIT_FAILURE);
-  }
+  kit_require_operands(&options, 1);
   for (size_t i = 0; i < options.operand_count; ++i) put_directory(options.operands[i], end);
   return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
 }

@@ -8,7 +8,6 @@
  * read as one input, so a last line without newline continues in the next
  * file. */
 #include <stdlib.h>
-#include <string.h>
 
 #include "tabstops.h"
 
@@ -21,11 +20,7 @@ static const kit_long_option long_options[] = {
 /* -N[,M...]: the digit is the start of the list, the rest of the word its
  * continuation. */
 static void parse_digit_list(int digit, const char* rest) {
-  size_t len = rest != NULL ? strlen(rest) : 0;
-  char* text = kit_alloc(len + 2);
-  text[0] = (char)digit;
-  if (len > 0) memcpy(text + 1, rest, len);
-  text[len + 1] = '\0';
+  char* text = kit_digit_option_text(digit, rest);
   tab_parse(text);
   free(text);
 }

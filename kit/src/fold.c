@@ -40,14 +40,7 @@ static void fold_line(const char* text, size_t len, bool newline) {
   for (size_t i = 0; i < len;) {
     unsigned char c = (unsigned char)text[i];
     size_t next = advance(column, c);
-    if (next <= width) {
-      kit_buf_push(&segment, (char)c);
-      column = next;
-      ++i;
-      continue;
-    }
-    if (segment.len == 0) {
-      /* Too wide even alone: it stands on its own line. */
+    if (next <= width || segment.len == 0) { /* one too wide even alone stands on its own line */
       kit_buf_push(&segment, (char)c);
       column = next;
       ++i;
@@ -65,7 +58,7 @@ static void fold_line(const char* text, size_t len, bool newline) {
     fwrite(segment.data, 1, cut, stdout);
     putchar('\n');
     size_t rest = segment.len - cut;
-    for (size_t j = 0; j < rest; ++j) segment.data[j] = segment.data[cut + j];
+    memmove(segment.data, segment.data + cut, rest);
     segment.len = rest;
     column = measure(segment.data, segment.len);
   }
@@ -95,11 +88,7 @@ static void parse_width(const char* text) {
 /* -N, the traditional -w N: the digit starts the number, the rest of the
  * word goes on with it. */
 static void parse_digit_width(int digit, const char* rest) {
-  size_t len = rest != NULL ? strlen(rest) : 0;
-  char* text = kit_alloc(len + 2);
-  text[0] = (char)digit;
-  if (len > 0) memcpy(text + 1, rest, len);
-  text[len + 1] = '\0';
+  char* text = kit_digit_option_text(digit, rest);
   parse_width(text);
   free(text);
 }
@@ -135,8 +124,8 @@ int main(int argc, char** argv) {
       continue;
     }
     while (kit_read_line(in, &line, '\n')) {
-      bool newline = line.data[line.len - 1] == '\n';
-      fold_line(line.data, line.len - newline, newline);
+      size_t len = kit_line_content(&line, '\n');
+      fold_line(line.data, len, len < line.len);
     }
     if (!kit_close(in, *files)) status = EXIT_FAILURE;
   }

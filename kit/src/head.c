@@ -18,15 +18,7 @@ static int headers = -1; /* -1: when more than one file */
 
 static void parse_count(const char* text) {
   char sign;
-  const char* what = count_bytes ? "bytes" : "lines";
-  switch (kit_parse_signed_count(text, &sign, &count)) {
-    case KIT_NUMBER_OK:
-      break;
-    case KIT_NUMBER_INVALID:
-      kit_die(EXIT_FAILURE, "invalid number of %s: '%s'", what, text);
-    case KIT_NUMBER_TOO_LARGE:
-      kit_die(EXIT_FAILURE, "invalid number of %s: '%s': value too large", what, text);
-  }
+  count = kit_parse_count_argument(text, count_bytes ? "bytes" : "lines", &sign);
   all_but_last = sign == '-';
 }
 

@@ -139,6 +139,21 @@ int kit_match_word(const char* text, const char* const* words, const char* optio
  * when there are more than `most` operands. */
 void kit_check_operands(const kit_options* options, size_t most);
 
+/* Reports "missing operand" (with none) or "missing operand after 'LAST'"
+ * and exits with a usage error (options->failure) when there are fewer
+ * than `least` operands. */
+void kit_require_operands(const kit_options* options, size_t least);
+
+/* What --help (when `help`) or --version answers: the usage or the
+ * version line on standard output, then exit with status 0. For programs
+ * that also answer to short spellings of them. */
+_Noreturn void kit_answer_standard_option(bool help);
+
+/* The text of a traditional -N option whose digit is an option letter: the
+ * digit, then the rest of its word (`rest`, which may be NULL), in storage
+ * the caller frees. */
+char* kit_digit_option_text(int digit, const char* rest);
+
 /* --- growable byte buffers and line reading (lines.c) ------------------ */
 
 typedef struct {
@@ -159,9 +174,8 @@ bool kit_read_line(FILE* file, kit_buf* line, int delimiter);
 /* Appends the whole rest of the input to the buffer. */
 void kit_read_all(FILE* file, kit_buf* buf);
 
-/* The offset at which the last `count` lines of the text begin (0 when it
- * has fewer); a last line without delimiter counts as a line. */
-size_t kit_last_lines_start(const char* text, size_t len, uintmax_t count, int delimiter);
+/* The length of a line read by kit_read_line without its delimiter. */
+size_t kit_line_content(const kit_buf* line, int delimiter);
 
 /* Aborts with a message when memory runs out. */
 void* kit_alloc(size_t size);
@@ -235,5 +249,10 @@ bool kit_parse_count(const char* text, size_t* value);
  * when none was written. Returns KIT_NUMBER_INVALID for anything else and
  * KIT_NUMBER_TOO_LARGE when the digits exceed UINTMAX_MAX. */
 enum kit_number kit_parse_signed_count(const char* text, char* sign, uintmax_t* value);
+
+/* The count of a -n or -c option, as kit_parse_signed_count reads it; ends
+ * the process with status 1 and "invalid number of UNIT" when it is not
+ * one or does not fit. */
+uintmax_t kit_parse_count_argument(const char* text, const char* unit, char* sign);
 
 #endif

@@ -74,14 +74,8 @@ void kit_lines_free(kit_lines* lines) {
   lines->count = lines->cap = 0;
 }
 
-size_t kit_last_lines_start(const char* text, size_t len, uintmax_t count, int delimiter) {
-  if (count == 0) return len;
-  size_t p = len;
-  if (p > 0 && text[p - 1] == (char)delimiter) --p; /* the last line's own end */
-  for (; p > 0; --p) {
-    if (text[p - 1] == (char)delimiter && --count == 0) return p;
-  }
-  return 0;
+size_t kit_line_content(const kit_buf* line, int delimiter) {
+  return line->len > 0 && line->data[line->len - 1] == (char)delimiter ? line->len - 1 : line->len;
 }
 
 /* --- the last part of an input ------------------------------------------ */

@@ -191,10 +191,7 @@ int main(int argc, char** argv) {
       status = EXIT_FAILURE;
       continue;
     }
-    while (kit_read_line(in, &line, '\n')) {
-      size_t len = line.len - (line.data[line.len - 1] == '\n');
-      number_line(line.data, len);
-    }
+    while (kit_read_line(in, &line, '\n')) number_line(line.data, kit_line_content(&line, '\n'));
     if (!kit_close(in, *files)) status = EXIT_FAILURE;
   }
   kit_buf_free(&line);

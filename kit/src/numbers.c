@@ -1,4 +1,6 @@
 /* Strict decimal parsing for option values and operands. */
+#include <stdlib.h>
+
 #include "kit.h"
 
 enum kit_number kit_parse_unsigned(const char* text, uintmax_t* value) {
@@ -31,4 +33,17 @@ enum kit_number kit_parse_signed_count(const char* text, char* sign, uintmax_t* 
   *sign = 0;
   if (*text == '+' || *text == '-') *sign = *text++;
   return kit_parse_unsigned(text, value);
+}
+
+uintmax_t kit_parse_count_argument(const char* text, const char* unit, char* sign) {
+  uintmax_t value = 0;
+  switch (kit_parse_signed_count(text, sign, &value)) {
+    case KIT_NUMBER_OK:
+      break;
+    case KIT_NUMBER_INVALID:
+      kit_die(EXIT_FAILURE, "invalid number of %s: '%s'", unit, text);
+    case KIT_NUMBER_TOO_LARGE:
+      kit_die(EXIT_FAILURE, "invalid number of %s: '%s': value too large", unit, text);
+  }
+  return value;
 }

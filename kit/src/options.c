@@ -75,8 +75,8 @@ static const kit_long_option* find_long(const kit_options* options, const char* 
   return prefix_match;
 }
 
-_Noreturn static void answer_standard_option(int key) {
-  if (key == KEY_HELP) {
+_Noreturn void kit_answer_standard_option(bool help) {
+  if (help) {
     kit_print_usage(stdout);
   } else {
     printf("%s (kiln kit) %s\n", kit_name, KIT_VERSION);
@@ -103,7 +103,7 @@ static int long_option(kit_options* options, char* word) {
     }
     options->argument = options->argv[options->next++];
   }
-  if (option->key == KEY_HELP || option->key == KEY_VERSION) answer_standard_option(option->key);
+  if (option->key == KEY_HELP || option->key == KEY_VERSION) kit_answer_standard_option(option->key == KEY_HELP);
   return option->key;
 }
 
@@ -173,6 +173,26 @@ void kit_check_operands(const kit_options* options, size_t most) {
   if (options->operand_count <= most) return;
   kit_warn("extra operand '%s'", options->operands[most]);
   usage_error(options);
+}
+
+void kit_require_operands(const kit_options* options, size_t least) {
+  size_t count = options->operand_count;
+  if (count >= least) return;
+  if (count == 0) {
+    kit_warn("missing operand");
+  } else {
+    kit_warn("missing operand after '%s'", options->operands[count - 1]);
+  }
+  usage_error(options);
+}
+
+char* kit_digit_option_text(int digit, const char* rest) {
+  size_t len = rest != NULL ? strlen(rest) : 0;
+  char* text = kit_alloc(len + 2);
+  text[0] = (char)digit;
+  if (len > 0) memcpy(text + 1, rest, len);
+  text[len + 1] = '\0';
+  return text;
 }
 
 int kit_match_word(const char* text, const char* const* words, const char* option) {

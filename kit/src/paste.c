@@ -64,7 +64,7 @@ static int paste_serial(char* const* files, int count) {
     for (size_t n = 0; kit_read_line(in, &line, (unsigned char)line_end); ++n) {
       out.len = 0;
       if (n > 0) put_delimiter(&out, n - 1);
-      kit_buf_append(&out, line.data, line.len - (line.data[line.len - 1] == line_end));
+      kit_buf_append(&out, line.data, kit_line_content(&line, line_end));
       fwrite(out.data, 1, out.len, stdout);
     }
     putchar(line_end);
@@ -89,7 +89,7 @@ static int paste_parallel(char* const* files, int count) {
     out.len = 0;
     for (int i = 0; i < count; ++i) {
       if (!ended[i] && kit_read_line(inputs[i], &line, (unsigned char)line_end)) {
-        kit_buf_append(&out, line.data, line.len - (line.data[line.len - 1] == line_end));
+        kit_buf_append(&out, line.data, kit_line_content(&line, line_end));
         any = true;
       } else {
         ended[i] = true;

@@ -43,8 +43,8 @@ static bool reverse_file(FILE* in, const char* name) {
   uintmax_t number = 0;
   bool ok = true;
   while (kit_read_line(in, &line, '\n')) {
-    bool newline = line.data[line.len - 1] == '\n';
-    size_t len = line.len - (newline ? 1 : 0);
+    size_t len = kit_line_content(&line, '\n');
+    bool newline = len < line.len;
     size_t count;
     if (!split_characters(line.data, len, &count)) {
       errno = EILSEQ;
@@ -71,15 +71,8 @@ int main(int argc, char** argv) {
   kit_options options;
   kit_options_begin(&options, argc, argv, "hV", NULL);
   int option;
-  while ((option = kit_next_option(&options)) != -1) {
-    /* The namesake's short spellings of --help and --version. */
-    if (option == 'h') {
-      kit_print_usage(stdout);
-    } else {
-      printf("%s (kiln kit) %s\n", kit_name, KIT_VERSION);
-    }
-    return kit_finish(EXIT_SUCCESS, EXIT_FAILURE);
-  }
+  /* The namesake's short spellings of --help and --version. */
+  while ((option = kit_next_option(&options)) != -1) kit_answer_standard_option(option == 'h');
   int status = EXIT_SUCCESS;
   if (options.operand_count == 0) {
     if (!reverse_file(stdin, "stdin") || !kit_close(stdin, "-")) status = EXIT_FAILURE;

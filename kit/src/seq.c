@@ -287,10 +287,7 @@ int main(int argc, char** argv) {
   }
   size_t operands = options.operand_count;
   char** operand = options.operands;
-  if (operands == 0) {
-    kit_warn("missing operand");
-    kit_usage(EXIT_FAILURE);
-  }
+  kit_require_operands(&options, 1);
   kit_check_operands(&options, 3);
   const char* first_text = operands >= 2 ? operand[0] : "1";
   const char* step_text = operands == 3 ? operand[1] : "1";

@@ -206,7 +206,7 @@ static int argv_index(const char* word) {
 /* The traditional end -POS2 is an operand like +POS1 right before it, not
  * a cluster of options. */
 static bool is_old_key_end(const char* word) {
-  if (scan.dashes_seen || scan.operand_count == 0 || scan.next < 2) return false;
+  if (scan.operand_count == 0 || scan.next < 2) return false;
   const char* before = scan.argv[scan.next - 2];
   if (scan.operands[scan.operand_count - 1] != before) return false;
   sort_key key;
@@ -222,10 +222,7 @@ static void take_old_keys(key_list* keys) {
     sort_key key;
     bool named = false;
     if (i < scan.free_operands && sort_parse_old_start(word, &key, &named)) {
-      if (i + 1 < scan.free_operands && scan.operands[i + 1][0] == '-' &&
-          sort_parse_old_end(scan.operands[i + 1], &key, &named)) {
-        ++i;
-      }
+      if (i + 1 < scan.free_operands && sort_parse_old_end(scan.operands[i + 1], &key, &named)) ++i;
       sort_check_key(&key);
       add_key(keys, &key, named, argv_index(word));
       continue;
@@ -318,15 +315,13 @@ static void set_up_order(const sort_key* global, const key_list* keys, const req
  * 2 when one cannot be read, since nothing is written from part of the
  * input. */
 static kit_lines* read_inputs(char* const* files, size_t count) {
-  kit_lines* inputs = kit_alloc((count > 0 ? count : 1) * sizeof *inputs);
+  kit_lines* inputs = kit_alloc(count * sizeof *inputs);
   kit_buf line = {0};
   for (size_t i = 0; i < count; ++i) {
     inputs[i] = (kit_lines){0};
     FILE* in = kit_open(files[i]);
     if (in == NULL) exit(TROUBLE);
-    while (kit_read_line(in, &line, line_end)) {
-      kit_lines_add(&inputs[i], line.data, line.len - (line.data[line.len - 1] == line_end));
-    }
+    while (kit_read_line(in, &line, line_end)) kit_lines_add(&inputs[i], line.data, kit_line_content(&line, line_end));
     if (!kit_close(in, files[i])) exit(TROUBLE);
   }
   kit_buf_free(&line);
@@ -364,8 +359,8 @@ static void emit(const kit_line* line, const kit_line** last, bool unique) {
 static void write_sorted(kit_lines* inputs, size_t count, bool unique) {
   size_t total = 0;
   for (size_t i = 0; i < count; ++i) total += inputs[i].count;
-  const kit_line** sorted = kit_alloc((total > 0 ? total : 1) * sizeof *sorted);
-  const kit_line** scratch = kit_alloc((total > 0 ? total : 1) * sizeof *scratch);
+  const kit_line** sorted = kit_alloc(total * sizeof *sorted);
+  const kit_line** scratch = kit_alloc(total * sizeof *scratch);
   size_t at = 0;
   for (size_t i = 0; i < count; ++i) {
     for (size_t j = 0; j < inputs[i].count; ++j) sorted[at++] = &inputs[i].items[j];
@@ -380,7 +375,7 @@ static void write_sorted(kit_lines* inputs, size_t count, bool unique) {
 /* -m: the files are taken as sorted and merged line by line; of equal
  * lines the one from the earlier file comes first. */
 static void write_merged(kit_lines* inputs, size_t count, bool unique) {
-  size_t* next = kit_alloc((count > 0 ? count : 1) * sizeof *next);
+  size_t* next = kit_alloc(count * sizeof *next);
   for (size_t i = 0; i < count; ++i) next[i] = 0;
   const kit_line* last = NULL;
   for (;;) {

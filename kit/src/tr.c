@@ -95,18 +95,8 @@ int main(int argc, char** argv) {
   int operands = (int)options.operand_count;
   bool translate = !delete &&operands == 2;
   int wanted = delete &&squeeze ? 2 : delete ? 1 : squeeze ? (operands >= 2 ? 2 : 1) : 2;
-  if (operands < wanted) {
-    if (operands == 0) {
-      kit_warn("missing operand");
-    } else {
-      kit_warn("missing operand after '%s'", sets[operands - 1]);
-    }
-    kit_usage(EXIT_FAILURE);
-  }
-  if (operands > wanted) {
-    kit_warn("extra operand '%s'", sets[wanted]);
-    kit_usage(EXIT_FAILURE);
-  }
+  kit_require_operands(&options, (size_t)wanted);
+  kit_check_operands(&options, (size_t)wanted);
 
   tr_set set1, set2;
   tr_parse_set(sets[0], false, &set1);

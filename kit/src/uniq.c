@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   }
   kit_buf line = {0};
   while (kit_read_line(in, &line, delimiter)) {
-    kit_line current = {line.data, line.len - (line.data[line.len - 1] == delimiter)};
+    kit_line current = {line.data, kit_line_content(&line, delimiter)};
     add_line(current);
   }
   end_group();
