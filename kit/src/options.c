@@ -111,14 +111,16 @@ static int long_option(kit_options* options, char* word) {
 
 static int short_option(kit_options* options) {
   char letter = *options->cluster++;
-  const char* spec = letter != ':' ? strchr(options->shorts, letter) : NULL;
+  /* The letter's entry in the short-option string: the letter, then ':'
+   * when it takes a value, "::" when the value is optional. */
+  const char* entry = letter != ':' ? strchr(options->shorts, letter) : NULL;
   options->argument = NULL;
-  if (spec == NULL) {
+  if (entry == NULL) {
     kit_warn("invalid option -- '%c'", letter);
     usage_error(options);
   }
-  if (spec[1] == ':') {
-    bool optional = spec[2] == ':';
+  if (entry[1] == ':') {
+    bool optional = entry[2] == ':';
     if (*options->cluster != '\0') {
       options->argument = (char*)options->cluster;
     } else if (!optional) {
