@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ std::function<bool()> writeCloseHook;
 std::function<bool()> fwriteHook;
 std::function<bool(const char*)> unlinkHook;
 bool noUnnamedFiles = false;
+bool noExclusiveRename = false;
+std::function<bool(int)> flockHook;
 
 // The C library's own definition of a function that this binary replaces.
 template <typename Function>
@@ -77,6 +80,8 @@ void afterWriteClose(std::function<bool()> hook) { writeCloseHook = std::move(ho
 void afterFwrite(std::function<bool()> hook) { fwriteHook = std::move(hook); }
 void beforeUnlink(std::function<bool(const char*)> hook) { unlinkHook = std::move(hook); }
 void refuseUnnamedFiles() { noUnnamedFiles = true; }
+void refuseExclusiveRename() { noExclusiveRename = true; }
+void beforeFlock(std::function<bool(int)> hook) { flockHook = std::move(hook); }
 
 void reset() {
   readdirHook = nullptr;
@@ -89,6 +94,8 @@ void reset() {
   fwriteHook = nullptr;
   unlinkHook = nullptr;
   noUnnamedFiles = false;
+  noExclusiveRename = false;
+  flockHook = nullptr;
 }
 
 }  // namespace hooks
@@ -102,10 +109,8 @@ dirent* readdir(DIR* stream) {
   return entry;
 }
 
-// Every name under which the code could ask for a file's status. With the C
-// library's current headers a call compiles to one of the first five; the
-// 64-bit names are the same functions under a second name, there for code
-// that asks for them explicitly.
+// The status calls the kiln libraries make (lstat, fstat, fstatat), and stat,
+// which the tests add.
 int stat(const char* __restrict path, struct stat* __restrict status) noexcept {
   static auto* const real = hooks::next<int(const char*, struct stat*)>("stat");
   hooks::noteStatusCall();
@@ -126,37 +131,6 @@ int fstat(int fd, struct stat* status) noexcept {
 
 int fstatat(int dirFd, const char* __restrict path, struct stat* __restrict status, int flags) noexcept {
   static auto* const real = hooks::next<int(int, const char*, struct stat*, int)>("fstatat");
-  hooks::noteStatusCall();
-  return real(dirFd, path, status, flags);
-}
-
-int statx(int dirFd, const char* __restrict path, int flags, unsigned int mask,
-          struct statx* __restrict status) noexcept {
-  static auto* const real = hooks::next<int(int, const char*, int, unsigned int, struct statx*)>("statx");
-  hooks::noteStatusCall();
-  return real(dirFd, path, flags, mask, status);
-}
-
-int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept {
-  static auto* const real = hooks::next<int(const char*, struct stat64*)>("stat64");
-  hooks::noteStatusCall();
-  return real(path, status);
-}
-
-int lstat64(const char* __restrict path, struct stat64* __restrict status) noexcept {
-  static auto* const real = hooks::next<int(const char*, struct stat64*)>("lstat64");
-  hooks::noteStatusCall();
-  return real(path, status);
-}
-
-int fstat64(int fd, struct stat64* status) noexcept {
-  static auto* const real = hooks::next<int(int, struct stat64*)>("fstat64");
-  hooks::noteStatusCall();
-  return real(fd, status);
-}
-
-int fstatat64(int dirFd, const char* __restrict path, struct stat64* __restrict status, int flags) noexcept {
-  static auto* const real = hooks::next<int(int, const char*, struct stat64*, int)>("fstatat64");
   hooks::noteStatusCall();
   return real(dirFd, path, status, flags);
 }
@@ -216,6 +190,21 @@ int unlink(const char* path) noexcept {
   static auto* const real = hooks::next<int(const char*)>("unlink");
   hooks::run(hooks::unlinkHook, path);
   return real(path);
+}
+
+int renameat2(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned int flags) noexcept {
+  static auto* const real = hooks::next<int(int, const char*, int, const char*, unsigned int)>("renameat2");
+  if (hooks::noExclusiveRename) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real(fromDirFd, from, toDirFd, to, flags);
+}
+
+int flock(int fd, int operation) noexcept {
+  static auto* const real = hooks::next<int(int, int)>("flock");
+  hooks::run(hooks::flockHook, fd);
+  return real(fd, operation);
 }
 
 }  // extern "C"

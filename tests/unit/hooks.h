@@ -9,17 +9,16 @@
 
 #include "support/fixture.h"
 
-// The test binary defines readdir, every status call (stat, lstat, fstat,
-// fstatat, statx and their 64-bit names), mkdir, open, fopen, fwrite, fclose
-// and unlink itself; the kiln libraries linked into it call these, which
-// forward to the C library and run the hook that a test has set. Every hook
-// is off unless set.
+// The test binary defines readdir, stat, lstat, fstat, fstatat, mkdir, open,
+// fopen, fwrite, fclose, unlink, renameat2 and flock itself; the kiln
+// libraries linked into it call these, which forward to the C library and
+// run the hook that a test has set. Every hook is off unless set.
 namespace hooks {
 
 // Runs after each readdir that returned an entry, until it returns true.
 void afterReaddir(std::function<bool(DIR* stream, const dirent* entry)> hook);
 
-// Counts status calls of any kind from now on.
+// Counts stat, lstat, fstat and fstatat calls from now on.
 void countStatusCalls();
 int statusCallCount();
 
@@ -46,6 +45,11 @@ void beforeUnlink(std::function<bool(const char* path)> hook);
 // From now on, every open of an unnamed file (O_TMPFILE) fails with
 // EOPNOTSUPP, as on a file system that has none.
 void refuseUnnamedFiles();
+// From now on, every renameat2 fails with EINVAL, as on a file system
+// without an exclusive rename.
+void refuseExclusiveRename();
+// Runs before each flock, until it returns true.
+void beforeFlock(std::function<bool(int fd)> hook);
 
 // Turns every hook off.
 void reset();

@@ -32,19 +32,14 @@ std::string existsMessage(const std::string& path) {
 // The copy's destination lies on the disk and its source on /dev/shm; each
 // case runs with unnamed files and, as on a file system without them, with
 // a hidden name.
-class DeliveryTest : public testing_support::KilnTest, public testing::WithParamInterface<bool> {
+class DeliveryTest : public hooks::HookedTest, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    KilnTest::SetUp();
-    hooks::reset();
+    HookedTest::SetUp();
     ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev);
     source_ = shm_ / "source";
     destination_ = disk_ / "product";
     writeFile(source_, testing_support::pattern(5 * kCopyBlockSize + 3), 0755);
-  }
-  void TearDown() override {
-    hooks::reset();
-    KilnTest::TearDown();
   }
   // Sets the hooks every case of the parameter needs; called in the child.
   static void chooseCopyFile() {
@@ -115,6 +110,7 @@ TEST_P(DeliveryTest, FailedCloseRemovesOnlyTheCopysOwnFile) {
       },
       "kiln: cannot write " + destination_ + ": Input/output error\n");
   EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"neighbour"});
+  EXPECT_EQ(readFile(source_), testing_support::pattern(5 * kCopyBlockSize + 3));
 }
 
 // SIGKILL half-way through a copy of several MiB: nothing is ever under the
@@ -143,16 +139,45 @@ TEST_P(DeliveryTest, KilledCopyLeavesNoFileUnderTheProductsName) {
   }
 }
 
-class ProbeRaceTest : public testing_support::KilnTest {
+// On a file system without an exclusive rename a move within it links the
+// file under the new name, which refuses an existing name just as surely,
+// and then drops the old name.
+class NoExclusiveRenameTest : public hooks::HookedTest {
  protected:
   void SetUp() override {
-    KilnTest::SetUp();
-    hooks::reset();
+    HookedTest::SetUp();
+    source_ = dir_ / "source";
+    destination_ = dir_ / "product";
+    writeFile(source_, testing_support::pattern(3 * kCopyBlockSize + 1), 0751);
+    hooks::refuseExclusiveRename();
   }
-  void TearDown() override {
-    hooks::reset();
-    KilnTest::TearDown();
-  }
+
+  TempDir dir_;
+  std::string source_;
+  std::string destination_;
+};
+
+TEST_F(NoExclusiveRenameTest, MoveWithinOneFileSystemKeepsTheFileItself) {
+  const ino_t inode = statusOf(source_).st_ino;
+  moveFile(source_, destination_);
+  EXPECT_EQ(statusOf(destination_).st_ino, inode);
+  EXPECT_EQ(readFile(destination_), testing_support::pattern(3 * kCopyBlockSize + 1));
+  EXPECT_EQ(permissionsOf(destination_), 0751u);
+  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{"product"});
+}
+
+TEST_F(NoExclusiveRenameTest, OccupiedDestinationIsReportedAndLeftAsItWas) {
+  writeFile(destination_, "old product", 0600);
+  const ino_t inode = statusOf(destination_).st_ino;
+  expectFatal([&] { moveFile(source_, destination_); }, existsMessage(destination_));
+  EXPECT_EQ(statusOf(destination_).st_ino, inode);
+  EXPECT_EQ(readFile(destination_), "old product");
+  EXPECT_EQ(permissionsOf(destination_), 0600u);
+  EXPECT_EQ(readFile(source_), testing_support::pattern(3 * kCopyBlockSize + 1));
+}
+
+class ProbeRaceTest : public hooks::HookedTest {
+ protected:
   TempDir dir_;
 };
 

@@ -18,7 +18,6 @@ using testing_support::expectSucceeds;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
 using testing_support::readFile;
-using testing_support::statusOf;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
@@ -151,27 +150,6 @@ TEST_F(HookedTest, EnsureDirectoryCreatesOnlyWhatIsMissing) {
     EXPECT_EQ(hooks::mkdirCount(), row.creations);
   }
   EXPECT_TRUE(pathExists(dir / "missing"));
-}
-
-class CopyCloseTest : public HookedTest {
- protected:
-  TempDir disk_{"/tmp"};
-  TempDir shm_{"/dev/shm"};
-};
-
-TEST_F(CopyCloseTest, ErrorAtTheCloseOfTheDestinationIsAWriteFailure) {
-  ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev);
-  const std::string source = shm_ / "source";
-  const std::string destination = disk_ / "product";
-  writeFile(source, testing_support::pattern(3 * kCopyBlockSize), 0755);
-  expectFatal(
-      [&] {
-        hooks::failNextWriteClose();
-        moveFile(source, destination);
-      },
-      "kiln: cannot write " + destination + ": Input/output error\n");
-  EXPECT_FALSE(pathExists(destination));
-  EXPECT_EQ(readFile(source), testing_support::pattern(3 * kCopyBlockSize));
 }
 
 }  // namespace
