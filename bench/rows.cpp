@@ -1,6 +1,5 @@
 #include "rows.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,33 +136,9 @@ class Bench {
     return removalRow(1, "removeTree, 100,000 empty files in 1,000 directories", makeTree, pairsOr(9));
   }
 
-  // removeTree holds one descriptor per level, so the chain needs a limit
-  // above its depth; rm -rf needs no such limit. A low soft limit is raised
-  // for this row (when the hard limit allows it) and said under the table.
   Row removeChainRow() {
     progress("row 2: removeTree on a chain of 2,000 nested directories");
-    const char* what = "removeTree, chain of 2,000 nested directories";
-    constexpr rlim_t kNeeded = kChainDepth + 64;
-    struct rlimit limit {};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    const rlim_t original = limit.rlim_cur;
-    if (original != RLIM_INFINITY && original < kNeeded) {
-      if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kNeeded) {
-        return notRunRow(
-            2, what, "rm -rf", ratioGoal(kRemoveGoal),
-            "removeTree needs one descriptor per level and ulimit -Hn is " + std::to_string(limit.rlim_max));
-      }
-      limit.rlim_cur = kNeeded;
-      setrlimit(RLIMIT_NOFILE, &limit);
-      notes_.push_back("row 2: the soft limit of open files (" + std::to_string(original) + ") was raised to " +
-                       std::to_string(kNeeded) +
-                       " for this row: removeTree holds one descriptor per level and fails on this chain below "
-                       "that; rm -rf does not.");
-    }
-    Row row = removalRow(2, what, makeChain, pairsOr(15));
-    limit.rlim_cur = original;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    return row;
+    return removalRow(2, "removeTree, chain of 2,000 nested directories", makeChain, pairsOr(15));
   }
 
   // Row 3: the source stays on the tmpfs; each run writes a new destination
@@ -322,14 +297,21 @@ class Bench {
     return row;
   }
 
+  // Rows 5 and 7 build the kit: its Kilnfile and the Makefile in its src.
+  bool hasKit() const {
+    return !config_.kit.empty() && exists(joinPath(config_.kit, "Kilnfile")) &&
+           exists(joinPath(joinPath(config_.kit, "src"), "Makefile"));
+  }
+
+  std::string noKitReason() const { return "no kit (Kilnfile and src/Makefile) at " + config_.kit; }
+
   // Row 5: kiln --all -j N against one sh looping over the targets with
   // kiln's own make command and kiln.mk contents in fresh work directories.
   Row kitRow() {
-    const std::string kilnfile = joinPath(config_.kit, "Kilnfile");
-    if (config_.kit.empty() || !exists(kilnfile) || !exists(joinPath(joinPath(config_.kit, "src"), "Makefile"))) {
-      return notRunRow(5, "kiln --all on the kit", "sh loop of make per target", ratioGoal(kKitGoal),
-                       "no kit (Kilnfile and src/Makefile) at " + config_.kit);
+    if (!hasKit()) {
+      return notRunRow(5, "kiln --all on the kit", "sh loop of make per target", ratioGoal(kKitGoal), noKitReason());
     }
+    const std::string kilnfile = joinPath(config_.kit, "Kilnfile");
     const std::string jobs = std::to_string(config_.jobs);
     progress(("row 5: kiln --all -j" + jobs + " on the kit").c_str());
     const std::vector<std::string> names = targetNames();
@@ -415,12 +397,10 @@ class Bench {
   // --all, against the same run with a new, empty cache each time. Both
   // sides name their cache through env, so both pay the same extra exec.
   Row cacheRow() {
-    const std::string kilnfile = joinPath(config_.kit, "Kilnfile");
     const char* what = "kiln --all through ccache, warm cache";
     const char* peerWhat = "the same with an empty cache";
-    if (config_.kit.empty() || !exists(kilnfile)) {
-      return notRunRow(7, what, peerWhat, ratioGoal(kWarmCacheGoal), "no kit at " + config_.kit);
-    }
+    if (!hasKit()) return notRunRow(7, what, peerWhat, ratioGoal(kWarmCacheGoal), noKitReason());
+    const std::string kilnfile = joinPath(config_.kit, "Kilnfile");
     if (!exists(joinPath(kCcacheDir, "cc"))) {
       return notRunRow(7, what, peerWhat, ratioGoal(kWarmCacheGoal), std::string("no ccache at ") + kCcacheDir);
     }

@@ -11,7 +11,7 @@ struct Config {
   std::string ops;   // kiln_bench_ops, which runs one of kiln's file operations
   std::string tmp;   // on disk
   std::string shm;   // on a tmpfs
-  std::string kit;   // the directory of the kit's Kilnfile; empty: row 5 is skipped
+  std::string kit;   // the kit: its Kilnfile and src/Makefile; empty or incomplete: rows 5 and 7 are not run
   std::vector<int> rows = {1, 2, 3, 4, 5, 6, 7};
   int pairs = 0;  // 0: each row's own default
   int jobs = 0;

@@ -79,14 +79,15 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # install comes with coreutils, which every system has.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "make (>= 4.0), gcc | c-compiler, binutils")
 # The libraries kiln itself links come from dpkg-shlibdeps when it can run
-# (it needs dpkg-dev and file); otherwise they are named here.
+# (it needs dpkg-dev and file); otherwise they are named here: only the C
+# library, since the C++ runtime and libgcc are linked in statically.
 find_program(KILN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(KILN_FILE_PROGRAM file)
 mark_as_advanced(KILN_DPKG_SHLIBDEPS KILN_FILE_PROGRAM)
 if(KILN_DPKG_SHLIBDEPS AND KILN_FILE_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6")
 endif()
 
 include(CPack)

@@ -23,7 +23,6 @@ misses=$(stat cache_miss)
 ((compiles > 24)) || fail "the build log shows only $compiles compiles"
 ((hits == compiles && misses == 0)) ||
   fail "the second build had $hits hits and $misses misses for $compiles compiles"
-printf 'one\ntwo two\n\tthree\nfour\n' >"$tmp/input"
-same_behaviour "$tmp/warm" "$tmp/cold" "$tmp/input"
+same_behaviour "$tmp/warm" "$tmp/cold"
 echo "second build: $hits of $compiles compiles from the cache ($(stat direct_cache_hit) direct)"
 finish

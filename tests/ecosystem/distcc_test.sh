@@ -44,7 +44,6 @@ start_daemon() {
       sleep 0.05
     done
     if [[ -s $tmp/daemon/distccd.pid ]] && kill -0 "$(<"$tmp/daemon/distccd.pid")" 2>/dev/null; then
-      daemon=$(<"$tmp/daemon/distccd.pid")
       echo "$port"
       return 0
     fi
@@ -73,8 +72,7 @@ served=$(grep -c 'COMPILE_OK' "$tmp/daemon/distccd.log")
 ((served == compiles)) || fail "distccd compiled $served of the $compiles compiles"
 grep -i 'warning' "$tmp/remote.log" >&2 && fail "the compiler warned under distcc"
 
-printf 'one\ntwo two\n\tthree\nfour\n' >"$tmp/input"
-same_behaviour "$tmp/remote" "$tmp/local" "$tmp/input"
+same_behaviour "$tmp/remote" "$tmp/local"
 [[ $(ls "$tmp/remote" | wc -l) == 24 ]] || fail "distcc build delivered $(ls "$tmp/remote" | wc -l) products, not 24"
 after=$(kit_listing "$tmp/kit")
 [[ $before == "$after" ]] || fail "the build changed the kit's directory:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"

@@ -33,9 +33,10 @@ build_all() {
 compile_count() { grep -c -- ' -c ' "$1"; }
 
 # Each listed program of OUT_A behaves as its namesake in OUT_B on the same
-# input.
+# input, a small text written to OUT_A.input.
 same_behaviour() {
-  local a=$1 b=$2 input=$3 program
+  local a=$1 b=$2 input=$1.input program
+  printf 'one\ntwo two\n\tthree\nfour\n' >"$input"
   for program in rev sort wc cksum tac base64 nl; do
     cmp -s <("$a/$program" <"$input" 2>&1) <("$b/$program" <"$input" 2>&1) ||
       fail "$program from $a behaves unlike the one from $b"

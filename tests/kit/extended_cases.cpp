@@ -1,7 +1,8 @@
-// Rows for seq, cksum, base64, cmp, comm, sort, factor, basename, dirname
-// and yes beyond their first subsets: long options, options among the
-// operands, and the features and fixes that came later. The runner compares
-// each row with the system's utility like every other case.
+// More rows for seq, cksum, base64, cmp, comm, sort, factor, basename,
+// dirname and yes: long options, options among the operands, seq's rounding
+// onto its last value, cmp's end-of-file report, comm and sort on NUL lines,
+// and sort's keys, orderings, merging and checking. The runner compares each
+// row with the system's utility like every other case.
 #include "program_cases.h"
 
 namespace kit_testing {

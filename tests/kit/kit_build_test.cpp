@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,29 +25,17 @@ constexpr std::size_t kEndlessPrefix = 300000;
 
 const Environment kProgramEnvironment = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
 
-class KitBuild : public testing::Test {
+class KitBuild : public BuiltKit {
  protected:
   static void SetUpTestSuite() {
     // Children inherit the disposition; with SIGPIPE ignored everywhere, a
     // program writing into a closed pipe fails the same way on both sides.
     std::signal(SIGPIPE, SIG_IGN);
-    root_ = std::make_unique<TempDir>();
-    makeDirectories(root_->path() + "/work");
-    makeDirectories(root_->path() + "/out");
     treeBefore_ = treeSnapshot(kitDirectory());
-    build_ = runKiln({"--all", "--jobs", "4", "--input", kitInput(), "--output-dir", outputDir()},
-                     kilnEnvironment(root_->path() + "/work"), root_->path());
+    BuiltKit::SetUpTestSuite();
     treeAfter_ = treeSnapshot(kitDirectory());
   }
 
-  static void TearDownTestSuite() { root_.reset(); }
-
-  void SetUp() override { ASSERT_EQ(build_.status, 0) << build_.out << build_.err; }
-
-  static std::string outputDir() { return root_->path() + "/out"; }
-
-  static inline std::unique_ptr<TempDir> root_;
-  static inline RunResult build_;
   static inline std::string treeBefore_;
   static inline std::string treeAfter_;
 };
@@ -57,7 +44,7 @@ TEST_F(KitBuild, DeliversEveryProgramAsAnExecutable) {
   std::vector<std::string> expected;
   for (const std::string& name : kCatalogueNames) {
     SCOPED_TRACE(name);
-    const std::string product = outputDir() + "/" + name;
+    const std::string product = program(name);
     ASSERT_TRUE(pathExists(product));
     EXPECT_TRUE(S_ISREG(statusOf(product).st_mode));
     EXPECT_EQ(permissionsOf(product), 0755u);
@@ -106,10 +93,10 @@ TEST_F(KitBuild, ProgramsMatchTheSystemUtilities) {
     SCOPED_TRACE(c.program + ": " + c.label);
     const std::string system = "/usr/bin/" + c.program;
     ASSERT_TRUE(pathExists(system)) << "the comparison needs the system's " << c.program;
-    TempDir systemDir(root_->path()), kitDir(root_->path());
+    TempDir systemDir(root()), kitDir(root());
     const bool endless = c.program == "yes";
     const Side expected = endless ? runEndless(system, c, systemDir.path()) : runCase(system, c, systemDir.path());
-    const std::string built = outputDir() + "/" + c.program;
+    const std::string built = program(c.program);
     const Side actual = endless ? runEndless(built, c, kitDir.path()) : runCase(built, c, kitDir.path());
 
     EXPECT_EQ(actual.result.status, expected.result.status) << "stderr: " << actual.result.err;

@@ -95,4 +95,22 @@ testing_support::Environment kilnEnvironment(const std::string& workRoot) {
   return {{"PATH", "/usr/bin:/bin"}, {"TMPDIR", workRoot}};
 }
 
+void BuiltKit::SetUpTestSuite() {
+  root_ = std::make_unique<testing_support::TempDir>();
+  testing_support::makeDirectories(root() + "/work");
+  testing_support::makeDirectories(outputDir());
+  build_ = testing_support::runKiln({"--all", "--jobs", "4", "--input", kitInput(), "--output-dir", outputDir()},
+                                    kilnEnvironment(root() + "/work"), root());
+}
+
+void BuiltKit::TearDownTestSuite() { root_.reset(); }
+
+void BuiltKit::SetUp() { ASSERT_EQ(build_.status, 0) << build_.out << build_.err; }
+
+std::string BuiltKit::root() { return root_->path(); }
+
+std::string BuiltKit::outputDir() { return root() + "/out"; }
+
+std::string BuiltKit::program(const std::string& name) { return outputDir() + "/" + name; }
+
 }  // namespace kit_testing

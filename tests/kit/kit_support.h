@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "support/process.h"
+#include "support/tempdir.h"
 
 namespace kit_testing {
 
@@ -34,5 +37,25 @@ std::string describeDifference(const std::string& expected, const std::string& a
 
 // What the kit's tests give kiln: only PATH and the work root.
 testing_support::Environment kilnEnvironment(const std::string& workRoot);
+
+// A suite of tests on the built kit: the real kiln builds every program once
+// for the suite, with GNU make, into a temporary directory, and each test
+// stops at once when that build failed.
+class BuiltKit : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // The suite's temporary directory, where tests make their own.
+  static std::string root();
+  // Where the programs were delivered, and one of them.
+  static std::string outputDir();
+  static std::string program(const std::string& name);
+
+ private:
+  static inline std::unique_ptr<testing_support::TempDir> root_;
+  static inline testing_support::RunResult build_;
+};
 
 }  // namespace kit_testing

@@ -155,12 +155,8 @@ class IncrementalBuild : public KitMakefile {
     return times;
   }
 
-  // Makes a source newer than every object, whatever the clock's grain.
-  void touchSource(const std::string& name, const std::map<std::string, long long>& times) {
-    long long newest = 0;
-    for (const auto& [stem, time] : times) newest = std::max(newest, time);
-    setModificationTime(path("kit/src/" + name), newest + 2000000000LL);
-  }
+  // Makes a source newer than everything in the build directory.
+  void touchSource(const std::string& name) { makeNewerThan(path("kit/src/" + name), path("work/cut/obj")); }
 
   void expectRebuilt(const std::map<std::string, long long>& before, const std::vector<std::string>& rebuilt) {
     const std::map<std::string, long long> after = objectTimes();
@@ -176,7 +172,7 @@ TEST_F(IncrementalBuild, TouchingOneSourceRecompilesOnlyItsObject) {
   ASSERT_EQ(buildCut().status, 0);
   const auto before = objectTimes();
   ASSERT_EQ(unlink(path("out/cut").c_str()), 0);  // kiln never replaces a product
-  touchSource("fields.c", before);
+  touchSource("fields.c");
 
   const RunResult second = buildCut();
   ASSERT_EQ(second.status, 0) << second.out << second.err;
@@ -191,13 +187,13 @@ TEST_F(IncrementalBuild, TouchingAHeaderRecompilesWhatIncludesIt) {
   ASSERT_EQ(buildCut().status, 0);
   auto before = objectTimes();
   ASSERT_EQ(unlink(path("out/cut").c_str()), 0);
-  touchSource("fields.h", before);
+  touchSource("fields.h");
   ASSERT_EQ(buildCut().status, 0);
   expectRebuilt(before, {"cut", "fields"});
 
   before = objectTimes();
   ASSERT_EQ(unlink(path("out/cut").c_str()), 0);
-  touchSource("kit.h", before);
+  touchSource("kit.h");
   ASSERT_EQ(buildCut().status, 0);
   expectRebuilt(before, kCutObjects);
 }
@@ -234,7 +230,7 @@ TEST_F(IncrementalBuild, APreprocessingDriverWritesNothingIntoTheSources) {
 
   const auto before = objectTimes();
   ASSERT_EQ(unlink(path("out/cut").c_str()), 0);
-  touchSource("fields.h", before);
+  touchSource("fields.h");
   const std::string touched = treeSnapshot(path("kit"));
   const RunResult second = buildCut(driver);
   ASSERT_EQ(second.status, 0) << second.out << second.err;
@@ -367,14 +363,6 @@ TEST_F(TrackedSettings, AChangedSettingRebuildsWhatItReaches) {
   }
 }
 
-TEST_F(KitMakefile, QuietBuildPrintsNothing) {
-  const RunResult r = kiln({"-q", "--target", "tr", "--input", kitInput(), "--output-dir", path(""), "--jobs", "4"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(pathExists(path("tr")));
-}
-
 TEST_F(KitMakefile, ConfigurationOptionsReachEveryCompile) {
   writeFile(path("user.mk"), "CPPFLAGS += -DFROM_USER_MAKEFILE\n");
   const RunResult r =
@@ -403,29 +391,70 @@ TEST_F(KitMakefile, RefusesToRunWithoutKilnMk) {
   EXPECT_NE(r.err.find("KILN_MK is not set"), std::string::npos) << r.err;
 }
 
-TEST_F(KitMakefile, AFailedCompileFailsTheBuild) {
-  writeFile(path("bad.mk"), "CFLAGS += -fno-such-flag-for-the-kit\n");
-  const RunResult r = kiln({"--target", "seq", "--input", kitInput(), "--output-dir", path(""), "--config-path",
-                            path("bad.mk"), "--work-root", path("work")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(pathExists(path("seq")));
-  EXPECT_FALSE(pathExists(path("work/seq/seq")));
-}
-
-// The compiler's own message reaches the user with the short lines and
-// under --quiet alike.
-TEST_F(KitMakefile, AFailedStepShowsTheCompilersMessage) {
+// A failed compile fails the build and delivers nothing; the compiler's own
+// message reaches the user with the short lines and under --quiet alike.
+TEST_F(KitMakefile, AFailedCompileFailsTheBuildWithTheCompilersMessage) {
   writeFile(path("bad.mk"), "CFLAGS += -fno-such-flag-for-the-kit\n");
   for (const bool quiet : {false, true}) {
     SCOPED_TRACE(quiet ? "quiet" : "default");
-    std::vector<std::string> args = {"--target",     "seq",    "--input",       kitInput(),
-                                     "--output-dir", path(""), "--config-path", path("bad.mk")};
+    const std::string workRoot = path(quiet ? "work-quiet" : "work");
+    std::vector<std::string> args = {"--target", "seq",           "--input",      kitInput(),    "--output-dir",
+                                     path(""),   "--config-path", path("bad.mk"), "--work-root", workRoot};
     if (quiet) args.insert(args.begin(), "-q");
     const RunResult r = kiln(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("error: unrecognized command-line option '-fno-such-flag-for-the-kit'"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, quiet ? "" : "CC seq.o\n");
+    EXPECT_FALSE(pathExists(path("seq")));
+    EXPECT_FALSE(pathExists(workRoot + "/seq/seq"));
+  }
+}
+
+// Settings the makefile cannot work with stop it before any step, with a
+// message that names the fault, and nothing is delivered.
+struct RefusalCase {
+  const char* label;
+  std::string input;
+  std::vector<std::string> options;
+  const char* message;
+};
+
+TEST_F(KitMakefile, RefusesSettingsItCannotWorkWith) {
+  makeDirectories(path("config dir"));
+  writeFile(path("config dir/user.mk"), "CFLAGS += -O1\n");
+  copyKit(path("a kit"));
+  const std::vector<RefusalCase> cases = {
+      {"a work root with a blank",
+       kitInput(),
+       {"--work-root", path("work root")},
+       "the path of kiln.mk must not contain blanks"},
+      {"a --config-path makefile with a blank",
+       kitInput(),
+       {"--config-path", path("config dir/user.mk")},
+       "the path of the --config-path makefile must not contain blanks"},
+      {"a kit whose sources have a blank in their path",
+       path("a kit/Kilnfile"),
+       {},
+       "the source, build and product paths must not contain blanks"},
+      {"no objects", kitInput(), {"--config-c", "KILN_OBJECTS :="}, "KILN_OBJECTS is empty"},
+      {"a shared helper among the objects",
+       kitInput(),
+       {"--config-c", "KILN_OBJECTS += kitio.o"},
+       "a target lists a shared helper among its own objects: kitio.o"},
+  };
+  int run = 0;
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = path("out" + std::to_string(++run));
+    makeDirectories(out);
+    std::vector<std::string> args = {"--target", "cut", "--input", c.input, "--output-dir", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = kiln(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "a step ran";
+    EXPECT_FALSE(pathExists(out + "/cut"));
   }
 }
 
@@ -457,6 +486,7 @@ TEST_F(KitMakefile, BuildOutputIsShortVerboseOrNothing) {
     const RunResult r = kiln(args, c.environment);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(pathExists(out + "/cut"));
     switch (c.shows) {
       case OutputCase::kShort:
         EXPECT_EQ(stepLines(r.out), sorted(kEveryStep));

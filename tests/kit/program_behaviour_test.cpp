@@ -4,7 +4,6 @@
 // and where the kit departs from its namesakes on purpose.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,23 +19,8 @@ namespace {
 
 const Environment kProgramEnvironment = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
 
-class KitPrograms : public testing::Test {
+class KitPrograms : public BuiltKit {
  protected:
-  static void SetUpTestSuite() {
-    root_ = std::make_unique<TempDir>();
-    makeDirectories(root_->path() + "/work");
-    makeDirectories(root_->path() + "/out");
-    build_ = runKiln({"--all", "--jobs", "4", "--input", kitInput(), "--output-dir", outputDir()},
-                     kilnEnvironment(root_->path() + "/work"), root_->path());
-  }
-
-  static void TearDownTestSuite() { root_.reset(); }
-
-  void SetUp() override { ASSERT_EQ(build_.status, 0) << build_.out << build_.err; }
-
-  static std::string outputDir() { return root_->path() + "/out"; }
-  static std::string program(const std::string& name) { return outputDir() + "/" + name; }
-
   // Runs a shell script with $0 set to `program` and the arguments after it.
   static RunResult runScript(const std::string& script, const std::string& program,
                              const std::vector<std::string>& args, const std::string& dir) {
@@ -44,13 +28,10 @@ class KitPrograms : public testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram("/bin/sh", argv, kProgramEnvironment, dir);
   }
-
-  static inline std::unique_ptr<TempDir> root_;
-  static inline RunResult build_;
 };
 
 TEST_F(KitPrograms, EveryProgramAnswersHelpAndVersion) {
-  TempDir dir(root_->path());
+  TempDir dir(root());
   for (const std::string& name : testing_support::kCatalogueNames) {
     SCOPED_TRACE(name);
     const RunResult help = runProgram(program(name), {"--help"}, kProgramEnvironment, dir.path());
@@ -65,7 +46,7 @@ TEST_F(KitPrograms, EveryProgramAnswersHelpAndVersion) {
 }
 
 TEST_F(KitPrograms, HelpAndVersionWorkAsPrefixesAndAmongOperands) {
-  TempDir dir(root_->path());
+  TempDir dir(root());
   writeFile(dir.path() + "/in", "a\n");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"in", "--help"}, {"--he"}, {"-n", "in", "--vers"}, {"--version", "--frobnicate"}}) {
@@ -78,7 +59,7 @@ TEST_F(KitPrograms, HelpAndVersionWorkAsPrefixesAndAmongOperands) {
 }
 
 TEST_F(KitPrograms, HelpAfterAnUnknownOptionIsAUsageError) {
-  TempDir dir(root_->path());
+  TempDir dir(root());
   const RunResult result = runProgram(program("wc"), {"--frobnicate", "--help"}, kProgramEnvironment, dir.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
@@ -108,7 +89,7 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
       {"one line of many", "seq 20000000", "paste", {"-s", "-d", "+"}, "wc -c", "168888897\n"},
       {"counted repeats", "yes 2>/dev/null | head -n 20000000", "uniq", {"-c"}, "cat", "20000000 y\n"},
   };
-  TempDir dir(root_->path());
+  TempDir dir(root());
   for (const BoundedCase& c : cases) {
     SCOPED_TRACE(c.label);
     // 32 MiB of address space: far below the input, plenty for a buffer.
@@ -120,7 +101,7 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
 }
 
 TEST_F(KitPrograms, HeadLeavesSeekableStandardInputAfterWhatItPrinted) {
-  TempDir dir(root_->path());
+  TempDir dir(root());
   std::string numbers;
   for (int i = 1; i <= 2000; ++i) numbers += std::to_string(i) + (i % 7 == 0 ? std::string(1, '\0') : "\n");
   writeFile(dir.path() + "/in", numbers);
@@ -145,7 +126,7 @@ TEST_F(KitPrograms, HeadLeavesSeekableStandardInputAfterWhatItPrinted) {
 // The namesake cuts a line at a NUL byte and loses the rest of it; the
 // kit's rev reverses the whole line, NUL bytes included.
 TEST_F(KitPrograms, RevKeepsWhatFollowsANulByte) {
-  TempDir dir(root_->path());
+  TempDir dir(root());
   using namespace std::string_literals;
   const RunResult result = runProgram(program("rev"), {}, kProgramEnvironment, dir.path(), "ab\0cd\nx\0\n"s);
   EXPECT_EQ(result.status, 0) << result.err;

@@ -18,13 +18,13 @@ struct ProgramCase {
 // Named file contents that the cases refer to.
 const std::map<std::string, std::string>& inputFiles();
 
-// Every case, grouped by program in catalogue order.
+// Every case: the rows of program_cases.cpp, then those of
+// extended_cases.cpp.
 const std::vector<ProgramCase>& programCases();
 
-// The rows of extended_cases.cpp (long options, options among the operands
-// and the later features of seq, cksum, base64, cmp, comm, sort, factor,
-// basename, dirname and yes) and the files they name; both are part of the
-// lists above.
+// The rows of extended_cases.cpp, more cases of seq, cksum, base64, cmp,
+// comm, sort, factor, basename, dirname and yes, and the files they name;
+// programCases() and inputFiles() include them.
 std::vector<ProgramCase> extendedProgramCases();
 std::map<std::string, std::string> extendedInputFiles();
 

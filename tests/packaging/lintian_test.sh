@@ -10,9 +10,7 @@ deb=$dir/kiln_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || { fail "no $deb"; finish; }
 report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1)
 status=$?
-# lintian says once that it runs as root; that is not about the package.
-tags=$(grep -E '^[EW]: ' <<<"$report")
-if ((status != 0)) || [[ -n $tags ]]; then
+if ((status != 0)); then
   printf '%s\n' "$report" >&2
   fail "lintian reports errors or warnings on $deb"
 fi

@@ -57,9 +57,9 @@ check() {
 
 joined() { tr ' ' '\n' | sed '/^$/d' | sort | paste -sd '|' }
 all_targets=$($kiln --list-targets | joined)
-all_options=$(print -l -- -h -q -v --target --input --output-name --all --config-c --config-a --config-b \
-  --output-dir --config-path --list-targets --log --work-root --keep-work-dir --gmake --jobs --version \
-  --check-target --dry-run | sort | paste -sd '|')
+# The options that kiln -h shows, read by the packaging tests' shell library.
+all_options=$(bash -c '. "$1" && usage_options "$2"' lib ${0:A:h}/lib.sh $kiln | joined) ||
+  { fail "no options from $kiln -h"; exit 1 }
 
 check "every option after -" $all_options "kiln -"
 check "one long option" "--target" "kiln --ta"
