@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pipeline_fixture.h"
+#include "support/fixture.h"
 
 using namespace testing_support;
 
@@ -162,10 +163,9 @@ TEST_F(HostileWorldTest, ASecondRunOnOneNamedWorkDirectoryIsToldItIsInUse) {
   ASSERT_EQ(again.status, 0) << again.err;
 }
 
-// Another user prepared W/NAME, or could write into it: kiln, run as uid
-// 65534, refuses it before writing anything.
+// Another user prepared W/NAME, or could write into it: kiln, run as an
+// unprivileged user, refuses it before writing anything.
 TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
-  writeFile(path("kiln"), readFile(kilnPath()), 0755);
   ASSERT_EQ(chmod(outDir().c_str(), 0777), 0);
   const struct {
     const char* label;
@@ -174,7 +174,7 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
     const char* reason;
   } cases[] = {
       {"owned by another user", 0, 0755, "it belongs to another user"},
-      {"writable by its group", 65534, 0775, "its group or others may write to it"},
+      {"writable by its group", kNobody, 0775, "its group or others may write to it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -182,10 +182,9 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
     makeDirectories(path("w/cat"));
     ASSERT_EQ(chown(path("w/cat").c_str(), c.owner, c.owner), 0);
     ASSERT_EQ(chmod(path("w/cat").c_str(), c.mode), 0);
-    const RunResult r = runProgram("/usr/bin/setpriv",
-                                   {"--reuid=65534", "--regid=65534", "--clear-groups", path("kiln"), "--input",
-                                    kitFile(), "--target", "cat", "--output-dir", outDir(), "--work-root", path("w")},
-                                   env, top());
+    std::vector<std::string> args = buildArgs("cat");
+    args.insert(args.end(), {"--work-root", path("w")});
+    const RunResult r = unprivilegedKiln(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kiln: will not work in " + path("w/cat") + ": " + c.reason + "\n");
     EXPECT_EQ(entries(path("w/cat")), std::vector<std::string>{});
@@ -195,18 +194,14 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
 
 // Linking the copy into place needs no privilege.
 TEST_F(HostileWorldTest, ACopyAcrossFileSystemsIsDeliveredForAnUnprivilegedUser) {
-  writeFile(path("kiln"), readFile(kilnPath()), 0755);
   ASSERT_EQ(chmod(outDir().c_str(), 0777), 0);
   ASSERT_EQ(chmod(shm_.path().c_str(), 0777), 0);
   workOn(true);
-  const RunResult r = runProgram("/usr/bin/setpriv",
-                                 {"--reuid=65534", "--regid=65534", "--clear-groups", path("kiln"), "--input",
-                                  kitFile(), "--target", "cat", "--output-dir", outDir()},
-                                 env, top());
+  const RunResult r = unprivilegedKiln(buildArgs("cat"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(path("out/cat")).rfind("built " + shm_.path() + "/kiln-", 0), 0u);
   EXPECT_EQ(permissionsOf(path("out/cat")), 0755u);
-  EXPECT_EQ(statusOf(path("out/cat")).st_uid, 65534u);
+  EXPECT_EQ(statusOf(path("out/cat")).st_uid, kNobody);
   EXPECT_EQ(entries(outDir()), std::vector<std::string>{"cat"});
 }
 

@@ -30,9 +30,9 @@ class InterruptTest : public PipelineTest {
     return all;
   }
 
-  // kiln with the fake make waiting in the middle of its build.
-  std::unique_ptr<DetachedKiln> startWaitingBuild() {
-    auto kiln = std::make_unique<DetachedKiln>(args(), env, top(), path("stdout"), path("stderr"));
+  // kiln run with `arguments`, its make waiting in the middle of the build.
+  std::unique_ptr<DetachedKiln> startWaitingBuild(const std::vector<std::string>& arguments) {
+    auto kiln = std::make_unique<DetachedKiln>(arguments, env, top(), path("stdout"), path("stderr"));
     EXPECT_TRUE(kiln->awaitFifo(path("rec/ready"))) << readFile(path("stderr"));
     return kiln;
   }
@@ -66,7 +66,7 @@ TEST_F(InterruptTest, KeyboardSignalToTheGroupStopsMakeAndEndsKilnByIt) {
     SCOPED_TRACE(strsignal(signal));
     removeAll(tmpDir());
     makeDirectories(tmpDir());
-    const auto kiln = startWaitingBuild();
+    const auto kiln = startWaitingBuild(args());
     ASSERT_EQ(kill(-kiln->pid(), signal), 0);
     const int status = kiln->wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
@@ -82,7 +82,7 @@ TEST_F(InterruptTest, EndingSignalToKilnAloneIsPassedOnAndNoBuildOutlivesKiln) {
     SCOPED_TRACE(strsignal(signal));
     removeAll(tmpDir());
     makeDirectories(tmpDir());
-    const auto kiln = startWaitingBuild();
+    const auto kiln = startWaitingBuild(args());
     ASSERT_EQ(kill(kiln->pid(), signal), 0);
     const int status = kiln->wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
@@ -95,7 +95,7 @@ TEST_F(InterruptTest, EndingSignalToKilnAloneIsPassedOnAndNoBuildOutlivesKiln) {
 
 // The log holds every step up to the moment kiln was killed.
 TEST_F(InterruptTest, LogOfAKilledKilnHoldsEveryStepSoFar) {
-  const auto kiln = startWaitingBuild();
+  const auto kiln = startWaitingBuild(args());
   const std::string work = workDir();
   ASSERT_EQ(kill(kiln->pid(), SIGKILL), 0);
   kiln->wait();
@@ -136,20 +136,18 @@ class RealMakeInterruptTest : public InterruptTest {
 };
 
 TEST_F(RealMakeInterruptTest, TermToKilnAloneStopsMakeAndItsJobs) {
-  DetachedKiln kiln(realArgs(), env, top(), path("stdout"), path("stderr"));
-  ASSERT_TRUE(kiln.awaitFifo(path("rec/ready"))) << readFile(path("stderr"));
-  ASSERT_EQ(kill(kiln.pid(), SIGTERM), 0);
-  const int status = kiln.wait();
+  const auto kiln = startWaitingBuild(realArgs());
+  ASSERT_EQ(kill(kiln->pid(), SIGTERM), 0);
+  const int status = kiln->wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describe(status);
-  EXPECT_TRUE(kiln.groupIsGone());
+  EXPECT_TRUE(kiln->groupIsGone());
   expectFailedBuildReported();
 }
 
 TEST_F(RealMakeInterruptTest, InterruptToTheGroupEndsKilnByIt) {
-  DetachedKiln kiln(realArgs(), env, top(), path("stdout"), path("stderr"));
-  ASSERT_TRUE(kiln.awaitFifo(path("rec/ready"))) << readFile(path("stderr"));
-  ASSERT_EQ(kill(-kiln.pid(), SIGINT), 0);
-  const int status = kiln.wait();
+  const auto kiln = startWaitingBuild(realArgs());
+  ASSERT_EQ(kill(-kiln->pid(), SIGINT), 0);
+  const int status = kiln->wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << describe(status);
   expectFailedBuildReported();
 }

@@ -3,6 +3,8 @@
 #include <regex>
 #include <sstream>
 
+#include "support/fixture.h"
+
 namespace testing_support {
 
 PipelineTest::PipelineTest() {
@@ -11,6 +13,14 @@ PipelineTest::PipelineTest() {
   writeFile(path("bin/gmake"), readFile(KILN_E2E_DIR "/fake_make.sh"), 0755);
   for (const char* tool : {"install", "strip", "cc", "ar"}) writeFile(path("bin/") + tool, "", 0755);
   env = {{"PATH", path("bin")}, {"TMPDIR", tmpDir()}, {"FAKE_RECORD", path("rec")}};
+}
+
+RunResult PipelineTest::unprivilegedKiln(const std::vector<std::string>& args) {
+  writeFile(path("kiln"), readFile(kilnPath()), 0755);
+  const std::string id = std::to_string(kNobody);
+  std::vector<std::string> all = {"--reuid=" + id, "--regid=" + id, "--clear-groups", path("kiln")};
+  all.insert(all.end(), args.begin(), args.end());
+  return runProgram("/usr/bin/setpriv", all, env, top());
 }
 
 std::vector<std::string> PipelineTest::buildArgs(const std::string& target) const {

@@ -18,6 +18,9 @@ class PipelineTest : public testing::Test {
   PipelineTest();
 
   RunResult kiln(const std::vector<std::string>& args) { return runKiln(args, env, top()); }
+  // Runs a copy of kiln in the fixture, where any user can reach it, as uid
+  // and gid kNobody with no extra groups.
+  RunResult unprivilegedKiln(const std::vector<std::string>& args);
 
   const std::string& top() const { return dir_.path(); }
   std::string path(const std::string& relative) const { return dir_ / relative; }

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "pipeline_fixture.h"
+#include "support/fixture.h"
 
 using namespace testing_support;
 
@@ -27,14 +28,10 @@ TEST_F(SafetyTest, AnUnreadableProductIsNeitherEmptiedNorRemoved) {
   // only an exclusive probe keeps its bytes. Root reads everything, so the
   // run has to be unprivileged.
   writeFile(path("out/cat"), "precious bytes", 0222);
-  ASSERT_EQ(chown(path("out/cat").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(path("out/cat").c_str(), kNobody, kNobody), 0);
   chmod(outDir().c_str(), 0777);
   chmod(tmpDir().c_str(), 0777);
-  writeFile(path("kiln"), readFile(kilnPath()), 0755);
-  const RunResult r = runProgram("/usr/bin/setpriv",
-                                 {"--reuid=65534", "--regid=65534", "--clear-groups", path("kiln"), "--input",
-                                  kitFile(), "--target", "cat", "--output-dir", outDir()},
-                                 env, top());
+  const RunResult r = unprivilegedKiln(buildArgs("cat"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kiln: " + path("out/cat") + " already exists; kiln never replaces a product\n");
   EXPECT_EQ(readFile(path("out/cat")), "precious bytes");

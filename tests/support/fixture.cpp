@@ -19,7 +19,6 @@ namespace testing_support {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
 const char* const kVariables[] = {"KILN_TOOLCHAIN", "KILN_TOOLDIR", "PATH", "TMPDIR"};
 
 std::optional<std::string> readVariable(const char* name) {

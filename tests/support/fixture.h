@@ -19,7 +19,11 @@ std::string quoted(const std::string& text);
 // Sets the variable, or unsets it for nullopt.
 void setVariable(const char* name, const std::optional<std::string>& value);
 
-// Runs `check` in a child process as uid and gid 65534 with no extra groups
+// The unprivileged user (and group) that a case about another user's files
+// or about a file that cannot be read runs as.
+inline constexpr uid_t kNobody = 65534;
+
+// Runs `check` in a child process as uid and gid kNobody with no extra groups
 // and returns its exit code; 125 when the privileges could not be dropped.
 int runUnprivileged(const std::function<int()>& check);
 

@@ -6,26 +6,24 @@
 #include "build/pipeline.h"
 #include "catalogue/catalogue.h"
 #include "cli/settings.h"
+#include "support/fixture.h"
 #include "support/tempdir.h"
-#include "tools/toollookup.h"
 
 using namespace testing_support;
 
 namespace {
 
 // A tool directory holding the four tools, and a place for kiln.mk.
-class BuildConfig : public testing::Test {
+class BuildConfig : public KilnTest {
  protected:
   void SetUp() override {
-    settings() = Settings{};
+    KilnTest::SetUp();
     makeDirectories(dir_ / "tools");
     for (const char* tool : {"install", "strip", "cc", "ar"}) writeFile(dir_ / "tools/" + tool, "");
     setenv("KILN_TOOLDIR", (dir_ / "tools").c_str(), 1);
     unsetenv("KILN_TOOLCHAIN");
     setenv("PATH", "/nonexistent", 1);
-    resetToolLookup();
   }
-  void TearDown() override { resetToolLookup(); }
 
   std::string write(const std::string& target = "cut") {
     const std::string path = dir_ / "kiln.mk";

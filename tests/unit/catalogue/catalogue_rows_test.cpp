@@ -74,16 +74,18 @@ TEST(CatalogueRows, ItemsAreTheProgramsOwnSourcesWithMainInTheFirst) {
 }
 
 TEST(CatalogueRows, EverySourceIsAnItemOrASharedHelper) {
-  std::set<std::string> accounted = helperStems();
+  const std::set<std::string> helpers = helperStems();
+  const std::set<std::string> sources = sourceStems();
+  std::set<std::string> accounted = helpers;
   for (const TargetSpec& row : kTargetCatalogue) {
     for (const std::string& item : itemsOf(row)) accounted.insert(item);
   }
-  for (const std::string& stem : sourceStems()) {
+  for (const std::string& stem : sources) {
     EXPECT_EQ(accounted.count(stem), 1u) << "kit/src/" << stem << ".c belongs to no row and is no helper";
   }
-  for (const std::string& helper : helperStems()) {
+  for (const std::string& helper : helpers) {
     SCOPED_TRACE(helper);
-    EXPECT_EQ(sourceStems().count(helper), 1u) << "the makefile names a helper without a source";
+    EXPECT_EQ(sources.count(helper), 1u) << "the makefile names a helper without a source";
     EXPECT_FALSE(definesMain(helper));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -44,7 +45,6 @@ TEST(Catalogue, ItemsTextEndsEveryItemWithTheSuffix) {
   for (const TargetSpec& row : kTargetCatalogue) {
     SCOPED_TRACE(row.name);
     const std::string text = targetItemsText(row.name);
-    std::string rebuilt;
     std::size_t count = 0;
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = text.find(kItemSuffix, start);
@@ -52,7 +52,7 @@ TEST(Catalogue, ItemsTextEndsEveryItemWithTheSuffix) {
       ASSERT_LT(count, 6u);
       EXPECT_EQ(text.substr(start, end - start), row.items[count]);
       ++count;
-      start = end + 3;
+      start = end + std::strlen(kItemSuffix);
     }
     EXPECT_GE(count, 1u);
     if (count < 6) {

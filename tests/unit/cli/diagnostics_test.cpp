@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/settings.h"
@@ -55,10 +56,14 @@ TEST(Diagnostics, FailedWriteOfTheLogOrStandardOutputIsReported) {
     Streams streams;
     std::function<void()> action;
     std::string message;
-    std::string logged;  // the log file's content afterwards
+    std::optional<std::string> logged;  // the log file's content afterwards, when it is a file
   } cases[] = {
-      {"echo to the log", {out, kFull, false}, [] { echo("step\n"); }, logFailure, ""},
-      {"fatal report to the log", {out, kFull}, [] { fatal("kiln: boom\n"); }, "kiln: boom\n" + logFailure, ""},
+      {"echo to the log", {out, kFull, false}, [] { echo("step\n"); }, logFailure, std::nullopt},
+      {"fatal report to the log",
+       {out, kFull},
+       [] { fatal("kiln: boom\n"); },
+       "kiln: boom\n" + logFailure,
+       std::nullopt},
       {"echo, then the flush before make",
        {kFull, log},
        [] {
@@ -94,8 +99,8 @@ TEST(Diagnostics, FailedWriteOfTheLogOrStandardOutputIsReported) {
           std::exit(0);
         },
         testing::ExitedWithCode(1), "^" + quoted(c.message) + "$");
-    if (c.streams.log == log) {
-      EXPECT_EQ(readFile(log), c.logged);
+    if (c.logged) {
+      EXPECT_EQ(readFile(c.streams.log), *c.logged);
     }
   }
 }

@@ -14,14 +14,13 @@
 
 using testing_support::expectFatal;
 using testing_support::expectSucceeds;
+using testing_support::kNobody;
 using testing_support::makeDirectories;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
 namespace {
-
-constexpr uid_t kOtherUser = 65534;
 
 // A work root given on the command line, holding the named directory "cat"
 // with a file left by an earlier run.
@@ -64,13 +63,13 @@ TEST_F(WorkDirReuseTest, RefusesADirectoryOthersCouldHavePreparedAndWritesNothin
          ASSERT_EQ(symlink((dir_ / "moved").c_str(), named_.c_str()), 0);
        },
        named_, "it is a symbolic link"},
-      {"named directory of another user", [&] { ASSERT_EQ(chown(named_.c_str(), kOtherUser, kOtherUser), 0); }, named_,
+      {"named directory of another user", [&] { ASSERT_EQ(chown(named_.c_str(), kNobody, kNobody), 0); }, named_,
        "it belongs to another user"},
       {"named directory writable by its group", [&] { ASSERT_EQ(chmod(named_.c_str(), 0775), 0); }, named_,
        "its group or others may write to it"},
       {"named directory writable by others", [&] { ASSERT_EQ(chmod(named_.c_str(), 0757), 0); }, named_,
        "its group or others may write to it"},
-      {"work root of another user", [&] { ASSERT_EQ(chown(root_.c_str(), kOtherUser, kOtherUser), 0); }, root_,
+      {"work root of another user", [&] { ASSERT_EQ(chown(root_.c_str(), kNobody, kNobody), 0); }, root_,
        "it belongs to another user"},
       {"work root that anyone may write to", [&] { ASSERT_EQ(chmod(root_.c_str(), 0777), 0); }, root_,
        "others may write to it and it is not sticky"},
