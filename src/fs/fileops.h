@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "fs/handles.h"
+
 // Every directory kiln creates itself gets these bits (less the umask).
 inline constexpr mode_t kDirectoryMode = 0775;
 inline constexpr std::size_t kCopyBlockSize = 8192;
