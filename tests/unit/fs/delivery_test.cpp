@@ -350,6 +350,39 @@ TEST_P(DeliveryTest, KilledCopyLeavesNoFileUnderTheProductsName) {
   }
 }
 
+// kiln's own files in a product's directory get fresh names; one that is
+// taken already, also by a link, is never opened, and another name is tried.
+TEST_F(MoveFileTest, OwnFileUnderATakenNameTakesAnotherAndNeverOpensWhatIsThere) {
+  // The name the next random bytes 0, 1, ..., 5 give.
+  const std::string kFirstName = "ABCDEF";
+  struct Row {
+    const char* label;
+    std::string taken;
+    std::function<void()> act;
+  };
+  const Row rows[] = {
+      {"probe", ".kiln-probe-" + kFirstName, [&] { EXPECT_TRUE(probeNewFile(disk_ / "product")); }},
+      {"copy under a hidden name", ".kiln-copy-" + kFirstName,
+       [&] {
+         hooks::refuseUnnamedFiles();
+         writeFile(shm_ / "source", "product");
+         moveFile(shm_ / "source", disk_ / "product");
+         EXPECT_EQ(readFile(disk_ / "product"), "product");
+         testing_support::removeAll(disk_ / "product");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string victim = disk_ / "victim";
+    ASSERT_EQ(symlink(victim.c_str(), (disk_ / row.taken).c_str()), 0);
+    hooks::nextRandomBytes(std::string("\0\1\2\3\4\5", 6));
+    row.act();
+    EXPECT_FALSE(pathExists(victim)) << "the link at the taken name was written through";
+    EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{row.taken});
+    testing_support::removeAll(disk_ / row.taken);
+  }
+}
+
 // On a file system without an exclusive rename a move within it links the
 // file under the new name, which refuses an existing name just as surely,
 // and then drops the old name.
