@@ -9,58 +9,27 @@
 # first machine's byte for byte.
 #   ccache_remote_test.sh KILN SOURCE_DIR
 . "$(dirname "$0")/lib.sh"
+# shellcheck source=redis.sh
+. "$(dirname "$0")/redis.sh"
 kiln=$1 source=$2
 
 tmp=$(mktemp -d -p /tmp)
-redis=''
-stop_redis() {
-  if [[ -n $redis ]]; then
-    kill "$redis" 2>/dev/null
-    for _ in $(seq 100); do kill -0 "$redis" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$redis" 2>/dev/null && { echo "redis-server $redis outlived SIGTERM by 5 s" >&2; kill -KILL "$redis"; }
-    wait "$redis" 2>/dev/null
-  fi
-  rm -rf "$tmp"
-}
-trap stop_redis EXIT
-
-# Sets redis and port. A port another server holds makes ours exit, and
-# the server that answers must be ours, so its pid is asked for.
-start_redis() {
-  mkdir "$tmp/redis"
-  for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
-    redis-server --bind 127.0.0.1 --port "$port" --dir "$tmp/redis" --logfile "$tmp/redis/log" \
-      --save '' --appendonly no --daemonize no &
-    redis=$!
-    for _ in $(seq 100); do
-      kill -0 "$redis" 2>/dev/null || break
-      [[ $(redis-cli -h 127.0.0.1 -p "$port" info server 2>/dev/null | tr -d '\r') == *"process_id:$redis"* ]] &&
-        return 0
-      sleep 0.05
-    done
-    kill "$redis" 2>/dev/null
-    wait "$redis" 2>/dev/null
-    redis=''
-  done
-  return 1
-}
-start_redis || { cat "$tmp/redis/log" >&2; fail "redis-server would not start on 127.0.0.1 within 5 s"; finish; }
+trap 'stop_redis; rm -rf "$tmp"' EXIT
+start_redis "$tmp/redis" || { cat "$tmp/redis/log" >&2; fail "redis-server would not start on 127.0.0.1"; finish; }
 
 # One machine under DIR: the kit at DIR/kit, the ccache.conf a team member
 # writes (the README's), and a local cache of its own.
 machine() {
   local dir=$1
   copy_kit "$source" "$dir"
-  printf 'remote_storage = redis://127.0.0.1:%s\nbase_dir = %s\n' "$port" "$tmp" >"$dir/ccache.conf"
+  printf 'remote_storage = redis://127.0.0.1:%s\nbase_dir = %s\n' "$redis_port" "$tmp" >"$dir/ccache.conf"
 }
 machine "$tmp/alpha"
 machine "$tmp/team/beta"
-on() { printf '%s\n' KILN_TOOLDIR=/usr/lib/ccache "CCACHE_CONFIGPATH=$1/ccache.conf" "CCACHE_DIR=$1/cache"; }
 
 for dir in "$tmp/alpha" "$tmp/team/beta"; do
-  mapfile -t environment < <(on "$dir")
-  build_all "$kiln" "$dir" out "${environment[@]}" || { cat "$dir/out.log" >&2; fail "kiln --all on $dir failed"; finish; }
+  build_all "$kiln" "$dir" out KILN_TOOLDIR=/usr/lib/ccache "CCACHE_CONFIGPATH=$dir/ccache.conf" "CCACHE_DIR=$dir/cache" ||
+    { cat "$dir/out.log" >&2; fail "kiln --all on $dir failed"; finish; }
 done
 
 written=$(ccache_stat "$tmp/alpha/cache" remote_storage_write)
