@@ -19,7 +19,7 @@ namespace {
 [[noreturn]] void usage() {
   std::fputs(
       "usage: kiln_bench --tmp DISK_DIR --shm TMPFS_DIR [--kit KIT_DIR] [--rows 1,2,...] [--pairs N] [--jobs N]\n"
-      "                  [--peer-delivers yes|no] [--kiln PATH] [--ops PATH]\n",
+      "                  [--peer-delivers yes|no] [--kiln PATH] [--ops PATH] [--redis redis://HOST:PORT]\n",
       stderr);
   std::exit(2);
 }
@@ -39,6 +39,8 @@ Config parseArguments(int argc, char** argv) {
       config.shm = value;
     } else if (option == "--kit") {
       config.kit = value;
+    } else if (option == "--redis") {
+      config.redis = value;
     } else if (option == "--kiln") {
       config.kiln = value;
     } else if (option == "--ops") {

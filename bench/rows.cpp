@@ -20,6 +20,9 @@ constexpr double kTargetOverheadGoalMs = 2.0;
 constexpr double kKitGoal = 1.02;
 constexpr double kRssGoalMiB = 4.0;
 constexpr double kWarmCacheGoal = 0.5;
+// A remote hit costs a round trip and a write into the local cache on top
+// of a local hit.
+constexpr double kTeamCacheGoal = 0.6;
 constexpr char kCcacheDir[] = "/usr/lib/ccache";
 constexpr int kMemoryRuns = 5;
 
@@ -88,6 +91,7 @@ class Bench {
     if (wanted(4) || wanted(6)) singleTargetRows(wanted(4), wanted(6));
     if (wanted(5)) rows_.push_back(kitRow());
     if (wanted(7)) rows_.push_back(cacheRow());
+    if (wanted(8)) rows_.push_back(teamCacheRow());
     std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
     printTable(rows_, notes_);
   }
@@ -406,15 +410,11 @@ class Bench {
     }
     const std::string jobs = std::to_string(config_.jobs);
     progress(("row 7: kiln --all -j" + jobs + " through ccache, warm cache against an empty one").c_str());
-    const std::string env = findProgram("env");
     const std::string warm = dir("cache7-warm");
     const Runner runner(environmentWithTmpdir(dir("work7")), dir("stderr.txt"));
     makeDir(dir("work7"));
     const auto build = [&](const std::string& cache, const std::string& out) {
-      makeDir(out);
-      sync();
-      return Command{{env, "KILN_TOOLDIR=" + std::string(kCcacheDir), "CCACHE_DIR=" + cache, config_.kiln, "--all",
-                      "--input", kilnfile, "--output-dir", out, "--jobs", jobs}};
+      return ccacheBuild({"CCACHE_DIR=" + cache}, kilnfile, out);
     };
     runner.run(build(warm, dir("fill7-out")));  // fills the warm cache, untimed
     clearTree(dir("fill7-out"));
@@ -430,6 +430,74 @@ class Bench {
     const Pairs pairs = alternate(runner, pairsOr(5), peer, kiln);
     clearTree(warm);
     return ratioRow(7, std::string(what) + ", -j" + jobs, peerWhat, pairs, kWarmCacheGoal);
+  }
+
+  // kiln --all -j N from the kit of `kilnfile` into `out`, which it makes,
+  // with ccache's cc first and the ccache settings given (NAME=VALUE).
+  Command ccacheBuild(const std::vector<std::string>& ccacheSettings, const std::string& kilnfile,
+                      const std::string& out) const {
+    makeDir(out);
+    sync();
+    std::vector<std::string> words = {findProgram("env"), "KILN_TOOLDIR=" + std::string(kCcacheDir)};
+    words.insert(words.end(), ccacheSettings.begin(), ccacheSettings.end());
+    words.insert(words.end(), {config_.kiln, "--all", "--input", kilnfile, "--output-dir", out, "--jobs",
+                               std::to_string(config_.jobs)});
+    return Command{words};
+  }
+
+  // Row 8: the second machine of a team. Another copy of the kit, at
+  // another path, filled the team's remote cache once; each timed run is
+  // kiln --all from this machine's copy with an empty local cache of its
+  // own and that remote cache, against the same with an empty cache and no
+  // remote one. base_dir, the common parent of both copies, lets the two
+  // paths share their results.
+  Row teamCacheRow() {
+    const char* what = "kiln --all through ccache, empty local cache, team cache on redis";
+    const char* peerWhat = "the same with an empty cache and no team cache";
+    if (!hasKit()) return notRunRow(8, what, peerWhat, ratioGoal(kTeamCacheGoal), noKitReason());
+    if (!exists(joinPath(kCcacheDir, "cc"))) {
+      return notRunRow(8, what, peerWhat, ratioGoal(kTeamCacheGoal), std::string("no ccache at ") + kCcacheDir);
+    }
+    if (config_.redis.empty()) {
+      return notRunRow(8, what, peerWhat, ratioGoal(kTeamCacheGoal), "no redis server (bench/run starts one)");
+    }
+    const std::string jobs = std::to_string(config_.jobs);
+    progress(("row 8: kiln --all -j" + jobs + " through ccache with a team cache against an empty cache").c_str());
+    const std::string first = dir("team8-first/kit");
+    const std::string second = dir("team8/second/kit");
+    makeDir(dir("team8-first"));
+    makeDir(dir("team8"));
+    makeDir(dir("team8/second"));
+    for (const std::string& copy : {first, second}) runner_.run({{cp_, "-R", config_.kit, copy}});
+    const Runner runner(environmentWithTmpdir(dir("work8")), dir("stderr.txt"));
+    makeDir(dir("work8"));
+    const std::string baseDir = "CCACHE_BASEDIR=" + config_.tmp;
+    const std::string remote = "CCACHE_REMOTE_STORAGE=" + config_.redis;
+    const std::string secondKilnfile = joinPath(second, "Kilnfile");
+    runner.run(ccacheBuild({"CCACHE_DIR=" + dir("cache8-first"), baseDir, remote}, joinPath(first, "Kilnfile"),
+                           dir("fill8-out")));  // fills the team cache, untimed
+    clearTree(dir("fill8-out"));
+    Side peer;
+    peer.prepare = [&](int round) {
+      return ccacheBuild({"CCACHE_DIR=" + roundDir("cache8-cold-", round), baseDir}, secondKilnfile,
+                         roundDir("peer8-out-", round));
+    };
+    peer.finish = [&](int round) {
+      clearTree(roundDir("cache8-cold-", round));
+      clearTree(roundDir("peer8-out-", round));
+    };
+    Side kiln;
+    kiln.prepare = [&](int round) {
+      return ccacheBuild({"CCACHE_DIR=" + roundDir("cache8-local-", round), baseDir, remote}, secondKilnfile,
+                         roundDir("out8-", round));
+    };
+    kiln.finish = [&](int round) {
+      clearTree(roundDir("cache8-local-", round));
+      clearTree(roundDir("out8-", round));
+    };
+    const Pairs pairs = alternate(runner, pairsOr(5), peer, kiln);
+    for (const char* tree : {"team8-first", "team8", "cache8-first"}) clearTree(dir(tree));
+    return ratioRow(8, std::string(what) + ", -j" + jobs, peerWhat, pairs, kTeamCacheGoal);
   }
 
   Config config_;

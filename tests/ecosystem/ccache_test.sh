@@ -11,7 +11,7 @@ tmp=$(mktemp -d -p /tmp)
 trap 'rm -rf "$tmp"' EXIT
 copy_kit "$source" "$tmp"
 cache=(KILN_TOOLDIR=/usr/lib/ccache CCACHE_DIR="$tmp/cache")
-stat() { env "CCACHE_DIR=$tmp/cache" ccache --print-stats | awk -v key="$1" '$1 == key { print $2 }'; }
+stat() { ccache_stat "$tmp/cache" "$1"; }
 
 build_all "$kiln" "$tmp" cold "${cache[@]}" || { cat "$tmp/cold.log" >&2; fail "the first kiln --all failed"; finish; }
 env "CCACHE_DIR=$tmp/cache" ccache --zero-stats >/dev/null

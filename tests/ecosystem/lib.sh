@@ -29,8 +29,21 @@ build_all() {
     "$kiln" --all --jobs 8 --input "$dir/kit/Kilnfile" --output-dir "$dir/$out" >"$dir/$out.log" 2>&1
 }
 
-# The number of compiles in a build log.
+# The number of compiles in a build log, and of different sources compiled.
 compile_count() { grep -c -- ' -c ' "$1"; }
+source_count() { grep -o -- " -c '[^']*'" "$1" | sort -u | wc -l; }
+
+# The statistic KEY of the ccache cache in DIR. A key that ccache does not
+# print is reported and counts as -1, so that no check can pass on it.
+ccache_stat() {
+  local value
+  value=$(env "CCACHE_DIR=$1" ccache --print-stats | awk -v key="$2" '$1 == key { print $2 }')
+  if [[ ! $value =~ ^[0-9]+$ ]]; then
+    printf 'FAIL: ccache prints no statistic %s\n' "$2" >&2
+    value=-1
+  fi
+  echo "$value"
+}
 
 # Each listed program of OUT_A behaves as its namesake in OUT_B on the same
 # input, a small text written to OUT_A.input.

@@ -507,4 +507,93 @@ TEST_F(KitMakefile, BuildOutputIsShortVerboseOrNothing) {
   }
 }
 
+// The section names of an ELF file, as readelf lists them.
+std::vector<std::string> sectionNames(const std::string& file) {
+  const RunResult r = runProgram("/usr/bin/readelf", {"-SW", file}, {{"LC_ALL", "C"}}, "/");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t open = line.find("] ");
+    if (line.find("  [") != 0 || open == std::string::npos) continue;
+    std::istringstream fields(line.substr(open + 2));
+    std::string name;
+    if (fields >> name) names.push_back(name);
+  }
+  return names;
+}
+
+bool hasSection(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+struct DebugCase {
+  const char* label;
+  std::vector<std::string> options;
+  Environment environment;
+  bool debug;
+};
+
+// DEBUG=1 delivers the program with its symbols and debug information,
+// compiled without optimisation; without it the program is stripped.
+TEST_F(KitMakefile, DebugBuildsKeepTheirSymbols) {
+  writeFile(path("debug.mk"), "DEBUG = 1\n");
+  const std::vector<DebugCase> cases = {
+      {"default", {}, {}, false},
+      {"-g in --config-a alone", {"--config-a", "-O0 -g"}, {}, false},
+      {"DEBUG=0", {"--config-c", "DEBUG=0"}, {}, false},
+      {"DEBUG=1 as a --config-c line", {"--config-c", "DEBUG=1"}, {}, true},
+      {"DEBUG=1 in the environment", {}, {{"DEBUG", "1"}}, true},
+      {"DEBUG=1 in the --config-path makefile", {"--config-path", path("debug.mk")}, {}, true},
+      {"DEBUG=1 over CFLAGS from the environment", {"--config-c", "DEBUG=1"}, {{"CFLAGS", "-O2"}}, true},
+  };
+  int run = 0;
+  for (const DebugCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = path("out" + std::to_string(++run));
+    makeDirectories(out);
+    std::vector<std::string> args = {"--target",     "tr", "--input",       kitInput(),
+                                     "--output-dir", out,  "--output-name", "tr.debug"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = kiln(args, withVariables(c.environment, {{"V", "1"}}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> sections = sectionNames(out + "/tr.debug");
+    EXPECT_EQ(hasSection(sections, ".debug_info"), c.debug);
+    EXPECT_EQ(hasSection(sections, ".debug_line"), c.debug);
+    EXPECT_EQ(hasSection(sections, ".symtab"), c.debug);
+    EXPECT_EQ(r.out.find("/usr/bin/strip' -o '") == std::string::npos, c.debug) << r.out;
+    if (c.debug) {
+      for (const std::string& line : compileLines(r.out))
+        EXPECT_NE(line.find(" -O2 -O0 -g "), std::string::npos) << line;
+    }
+    EXPECT_EQ(runProgram(out + "/tr.debug", {"a-z", "A-Z"}, {}, out, "debug\n").out, "DEBUG\n");
+  }
+}
+
+// With V=1 every compile, archive, link, strip and install command shows the
+// full path of the tool kiln found, so a compiler wrapper in KILN_TOOLDIR
+// can be seen at work.
+TEST_F(KitMakefile, VerboseOutputNamesTheToolsKilnFound) {
+  const std::string tools = path("wrappers");
+  makeDirectories(tools);
+  for (const char* tool : {"cc", "ar", "strip", "install"}) {
+    writeFile(tools + "/" + tool, wrapperOf(std::string("/usr/bin/") + tool), 0755);
+  }
+  makeDirectories(path("out"));
+  const RunResult r = kiln({"--target", "cut", "--input", kitInput(), "--output-dir", path("out")},
+                           {{"V", "1"}, {"KILN_TOOLDIR", tools}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream in(r.out);
+  std::map<std::string, int> commands;
+  for (std::string line; std::getline(in, line);) {
+    SCOPED_TRACE(line);
+    if (line.rfind("rm -f ", 0) == 0) continue;  // the old archive's removal
+    const std::string head = "'" + tools + "/";
+    ASSERT_EQ(line.rfind(head, 0), 0u) << "a command without the found tool's full path";
+    commands[line.substr(head.size(), line.find('\'', head.size()) - head.size())]++;
+  }
+  const std::map<std::string, int> expected = {{"cc", 7}, {"ar", 1}, {"strip", 1}, {"install", 1}};
+  EXPECT_EQ(commands, expected) << r.out;  // six compiles and the link
+}
+
 }  // namespace

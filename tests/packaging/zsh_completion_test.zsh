@@ -2,7 +2,8 @@
 # Drives the zsh completion in a real interactive zsh on a pseudo-terminal:
 # compinit loads completions/_kiln, a line is typed and completed with TAB,
 # and every match that the completion offers is recorded by a wrapper
-# around compadd. The same cases as the bash completion's test.
+# around compadd. The same cases as the bash completion's test, and the
+# descriptions that zsh lists beside the options.
 #   zsh_completion_test.zsh COMPLETION_DIR KILN
 emulate -L zsh
 setopt err_return no_unset pipe_fail
@@ -28,7 +29,7 @@ fail() { print -r -- "FAIL: $*" >&2; (( failures++ )) || true }
 # The shell under test: no user files, completion from the directory given,
 # no listing or beeping on TAB, and compadd wrapped to record what it adds
 # (calls that only ask compadd to compute something are passed through).
-zpty kilnz env -i HOME=$tmp/home TERM=dumb PATH=$tmp/bin:/usr/bin:/bin zsh -f -i
+zpty kilnz env -i HOME=$tmp/home TERM=dumb COLUMNS=200 PATH=$tmp/bin:/usr/bin:/bin zsh -f -i
 zpty -w kilnz "PS1='' PS2='' RPS1=''; unsetopt zle_bracketed_paste auto_list list_ambiguous menu_complete; setopt no_beep"
 zpty -w kilnz "fpath=(${(q)completion_dir} \$fpath); autoload -U compinit; compinit -u -D"
 zpty -w kilnz "compadd() { if (( \${@[(I)-[OAD]*]} )); then builtin compadd \"\$@\"; return; fi; local -a m; builtin compadd -O m \"\$@\"; print -rl -- \${(Q)m} >>| ${(q)capture}; builtin compadd \"\$@\" }"
@@ -46,6 +47,17 @@ complete_line() {
   local out
   zpty -r kilnz out "*DONE$serial*"
   sort -u $capture | paste -sd '|'
+}
+
+# described LINE: what zsh lists for the end of LINE (list-choices, Ctrl-D),
+# one "MATCH -- DESCRIPTION" a line, sorted.
+described() {
+  (( ++serial ))
+  zpty -w -n kilnz "$1"$'\C-d'$'\C-u'
+  zpty -w kilnz "print -r -- \${(U):-done}$serial"
+  local out
+  zpty -r kilnz out "*DONE$serial*"
+  print -r -- ${out//$'\r'} | sed -n 's/^\(-[^ ]*\)  *-- \(.*[^ ]\) *$/\1 -- \2/p' | sort
 }
 
 # check LABEL EXPECTED LINE
@@ -86,6 +98,13 @@ check "nothing for --output-name" "" "kiln --output-name ca"
 check "nothing after an ambiguous option" "" "kiln --config $f/fi"
 check "no options after --" "" "kiln -- --ta"
 check "a -- that is a value does not end the options" "--target" "kiln --target -- --ta"
+
+# Every option that kiln -h shows is listed with a description, and no other.
+listing=$(described "kiln -")
+[[ $(print -r -- $listing | sed 's/ -- .*//' | paste -sd '|') == $all_options ]] ||
+  fail "the options listed with a description are not those of kiln -h:"$'\n'"$listing"
+[[ $listing == *"--all -- build every target, in catalogue order"* ]] ||
+  fail "--all is not listed with its description:"$'\n'"$listing"
 
 check "targets from a kiln named by its path" "tac|tail" "$kiln --target ta"
 check "no targets from a missing kiln" "" "$tmp/missing/kiln --target c"
