@@ -1,0 +1,91 @@
+// The rows of cut, each run against the system's cut.
+#include "program_cases.h"
+
+namespace kit_testing {
+
+using namespace std::string_literals;
+
+ProgramTable cutTable() {
+  ProgramTable table;
+  table.files = {
+      {"fields", "a:b:c:d\nno delim\n:x:\n\xe9:\xff\nlast:line"},
+      {"tabbed", "a\tb\tc\n\tx\n\t\n"},
+      {"nul_fields", "x:1\0x:1\0y:2\ny\0z:3"s},
+      {"cut_lines", "a:1\nb:2\nc:3\n"},
+      {"one_word", "word"},
+      {"one_line", "word\n"},
+  };
+  table.cases = {
+      {"cut", "one field", {"-d", ":", "-f", "2", "fields"}, "", {"fields"}},
+      {"cut", "open range", {"-d", ":", "-f", "2-", "fields"}, "", {"fields"}},
+      {"cut", "list", {"-d:", "-f", "-2,4", "fields"}, "", {"fields"}},
+      {"cut", "only delimited", {"-d:", "-s", "-f1", "fields"}, "", {"fields"}},
+      {"cut", "fields in input order", {"-f", "3,1,1", "-d:", "fields"}, "", {"fields"}},
+      {"cut", "tab fields", {"-f2", "tabbed", "nonl"}, "", {"tabbed", "nonl"}},
+      {"cut", "bytes", {"-b", "2-3", "fields", "high"}, "", {"fields", "high"}},
+      {"cut", "characters", {"-c", "1,3", "fields", "long"}, "", {"fields", "long"}},
+      {"cut", "blank-separated list", {"-b", "1 3", "fields"}, "", {"fields"}},
+      {"cut", "NUL delimiter", {"-d", "", "-f", "1", "fields"}, "", {"fields"}},
+      {"cut", "standard input", {"-f", "2"}, "a\tb\tc\nnone\n", {}},
+      {"cut", "decreasing range", {"-b", "3-2", "fields"}, "", {"fields"}},
+      {"cut", "field zero", {"-f0", "fields"}, "", {"fields"}},
+      {"cut", "no list", {"fields"}, "", {"fields"}},
+      {"cut", "two lists", {"-f1", "-b1", "fields"}, "", {"fields"}},
+      {"cut", "long delimiter", {"-d", "ab", "-f1", "fields"}, "", {"fields"}},
+      {"cut", "delimiter without fields", {"-b1", "-d:", "fields"}, "", {"fields"}},
+      {"cut", "number too large", {"-f", "99999999999999999999999", "fields"}, "", {"fields"}},
+      {"cut", "missing file", {"-f1", "nosuch", "fields"}, "", {"fields"}},
+      {"cut", "newline delimiter", {"-d", "\n", "-f", "2", "cut_lines", "col2"}, "", {"cut_lines", "col2"}},
+      {"cut",
+       "newline delimiter, fields joined",
+       {"-d", "\n", "-f", "1,3", "--output-delimiter=:", "cut_lines"},
+       "",
+       {"cut_lines"}},
+      {"cut", "newline delimiter, field beyond the last", {"-d", "\n", "-f", "4", "cut_lines"}, "", {"cut_lines"}},
+      {"cut",
+       "newline delimiter, only delimited",
+       {"-s", "-d", "\n", "-f", "1", "one_word", "col2", "empty"},
+       "",
+       {"one_word", "col2", "empty"}},
+      {"cut", "newline delimiter, a line without its newline", {"-d", "\n", "-f", "1", "one_word"}, "", {"one_word"}},
+      {"cut", "newline delimiter, a single line", {"-d", "\n", "-f", "2", "one_line"}, "", {"one_line"}},
+      {"cut", "newline delimiter, a single line kept", {"-s", "-d", "\n", "-f", "1", "one_line"}, "", {"one_line"}},
+      {"cut", "newline delimiter, a single line dropped", {"-s", "-d", "\n", "-f", "2", "one_line"}, "", {"one_line"}},
+      {"cut", "NUL delimiter with NUL lines", {"-z", "-d", "", "-f", "2", "nul_records"}, "", {"nul_records"}},
+      {"cut", "complement of fields", {"--complement", "-d", ":", "-f", "2", "fields"}, "", {"fields"}},
+      {"cut", "complement of an open range", {"-d", ":", "--complement", "-f", "2-", "fields"}, "", {"fields"}},
+      {"cut", "complement of everything", {"-d", ":", "--complement", "-f", "1-", "fields"}, "", {"fields"}},
+      {"cut", "complement of bytes", {"-b", "2,4", "--complement", "fields"}, "", {"fields"}},
+      {"cut",
+       "output delimiter between byte ranges",
+       {"-b", "1-2,4-5", "--output-delimiter=:", "fields"},
+       "",
+       {"fields"}},
+      {"cut",
+       "output delimiter, touching ranges",
+       {"-b", "1-2,3-4", "--output-delimiter", ":", "fields"},
+       "",
+       {"fields"}},
+      {"cut",
+       "output delimiter, overlapping ranges",
+       {"-b", "5-,1-3,2-4", "--output-delimiter=,", "fields"},
+       "",
+       {"fields"}},
+      {"cut",
+       "output delimiter, complement",
+       {"-b", "2,4", "--complement", "--output-delimiter=:", "fields"},
+       "",
+       {"fields"}},
+      {"cut", "output delimiter between fields", {"-d:", "-f1,3", "--output-delimiter=XY", "fields"}, "", {"fields"}},
+      {"cut", "empty output delimiter", {"-d:", "-f1,3", "--output-delimiter=", "fields"}, "", {"fields"}},
+      {"cut", "NUL lines", {"-z", "-d", ":", "-f", "2", "nul_fields"}, "", {"nul_fields"}},
+      {"cut", "NUL lines, bytes", {"--zero-terminated", "-b", "1,3", "nul_fields"}, "", {"nul_fields"}},
+      {"cut", "options after operands", {"fields", "-f", "2", "-d", ":"}, "", {"fields"}},
+      {"cut", "long options", {"--fields=2", "--delimiter=:", "--only-delimited", "fields"}, "", {"fields"}},
+      {"cut", "long list options", {"--bytes", "1-2", "fields", "--characters=1"}, "", {"fields"}},
+      {"cut", "long option prefixes", {"--char", "2", "--out=_", "fields"}, "", {"fields"}},
+  };
+  return table;
+}
+
+}  // namespace kit_testing
