@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kit.h"
@@ -12,11 +13,17 @@
 
 static bool is_standard_input(const char* path) { return strcmp(path, "-") == 0; }
 
-bool kit_input_open(kit_input* input, const char* path) {
+bool kit_input_try(kit_input* input, const char* path) {
   *input = (kit_input){.fd = STDIN_FILENO, .name = path};
-  if (is_standard_input(path)) return true;
-  input->fd = open(path, O_RDONLY);
-  if (input->fd >= 0) return true;
+  if (!is_standard_input(path)) input->fd = open(path, O_RDONLY);
+  if (input->fd < 0) return false;
+  struct stat status;
+  input->regular = fstat(input->fd, &status) == 0 && S_ISREG(status.st_mode);
+  return true;
+}
+
+bool kit_input_open(kit_input* input, const char* path) {
+  if (kit_input_try(input, path)) return true;
   kit_warn_errno(path);
   return false;
 }
@@ -29,6 +36,9 @@ size_t kit_input_fill(kit_input* input) {
     input->data = kit_alloc(KIT_BLOCK);
     input->cap = KIT_BLOCK;
   }
+  /* A read from a pipe or a terminal may wait: what came before it is
+   * written out first, so that output keeps pace with its input. */
+  if (!input->regular) kit_write_flush();
   for (;;) {
     ssize_t got = read(input->fd, input->data, input->cap);
     if (got > 0) {
@@ -95,6 +105,28 @@ bool kit_input_close(kit_input* input) {
   }
   *input = (kit_input){.fd = -1};
   return ok;
+}
+
+/* A byte of a word is zero exactly when its high bit stays clear after
+ * adding 0x7F to its low seven bits and or-ing in the byte itself; the
+ * multiplication then adds up the marked bytes in the top byte. */
+static size_t zero_bytes(uint64_t word) {
+  const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+  uint64_t marked = ~(((word & low) + low) | word | low);
+  return (size_t)(((marked >> 7) * 0x0101010101010101ull) >> 56);
+}
+
+size_t kit_count_byte(const char* data, size_t count, char byte) {
+  const uint64_t spread = 0x0101010101010101ull * (unsigned char)byte;
+  size_t found = 0;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    memcpy(&word, data + i, sizeof word);
+    found += zero_bytes(word ^ spread);
+  }
+  for (; i < count; ++i) found += data[i] == byte;
+  return found;
 }
 
 /* --- output --------------------------------------------------------------- */

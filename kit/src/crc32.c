@@ -30,8 +30,8 @@ static uint32_t add_byte(uint32_t crc, unsigned char byte) { return (crc << 8) ^
 
 static uint32_t add_slice(uint32_t crc, const unsigned char* p) {
   crc ^= (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-  uint32_t sum = table[15][crc >> 24] ^ table[14][(crc >> 16) & 0xFF] ^ table[13][(crc >> 8) & 0xFF] ^
-                 table[12][crc & 0xFF];
+  uint32_t sum =
+      table[15][crc >> 24] ^ table[14][(crc >> 16) & 0xFF] ^ table[13][(crc >> 8) & 0xFF] ^ table[12][crc & 0xFF];
   for (int k = 4; k < SLICES; ++k) sum ^= table[SLICES - 1 - k][p[k]];
   return sum;
 }

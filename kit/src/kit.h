@@ -246,8 +246,9 @@ typedef struct {
   const char* name; /* as named on the command line; "-" is standard input */
   char* data;
   size_t start, end, cap;
-  bool at_end; /* the descriptor gave end of input */
-  int error;   /* errno of a failed read, reported by kit_input_close */
+  bool regular;      /* a regular file, whose reads never wait */
+  bool at_end;       /* the descriptor gave end of input */
+  int error;         /* errno of a failed read, reported by kit_input_close */
   kit_buf long_line; /* a line that outgrew the block, for kit_input_line */
 } kit_input;
 
@@ -259,6 +260,9 @@ bool kit_input_open(kit_input* input, const char* path);
  * unread bytes (data[start, end)), 0 at the end of input or after a read
  * error. Programs take bytes by moving past them with kit_input_take. */
 size_t kit_input_fill(kit_input* input);
+
+/* Like kit_input_open without the warning: errno says why it failed. */
+bool kit_input_try(kit_input* input, const char* path);
 
 /* Marks `count` unread bytes as taken. */
 void kit_input_take(kit_input* input, size_t count);
@@ -300,6 +304,9 @@ bool kit_write_flush(void);
 
 /* Whether writing standard output has failed; errno is then its reason. */
 bool kit_output_failed(void);
+
+/* How many of the `count` bytes at `data` equal `byte`, a word at a time. */
+size_t kit_count_byte(const char* data, size_t count, char byte);
 
 /* --- the loop over input files (blockio.c) ------------------------------ */
 
