@@ -108,22 +108,39 @@ bool kit_input_close(kit_input* input) {
 }
 
 /* A byte of a word is zero exactly when its high bit stays clear after
- * adding 0x7F to its low seven bits and or-ing in the byte itself; the
- * multiplication then adds up the marked bytes in the top byte. */
-static size_t zero_bytes(uint64_t word) {
+ * adding 0x7F to its low seven bits and or-ing in the byte itself: the
+ * result has 1 in each byte that was zero, 0 elsewhere. */
+static uint64_t zero_marks(uint64_t word) {
   const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
-  uint64_t marked = ~(((word & low) + low) | word | low);
-  return (size_t)(((marked >> 7) * 0x0101010101010101ull) >> 56);
+  return ~(((word & low) + low) | word | low) >> 7;
+}
+
+/* The sum of the eight bytes of a word, in 16-bit lanes to hold it. */
+static size_t byte_sum(uint64_t lanes) {
+  const uint64_t even = 0x00FF00FF00FF00FFull;
+  uint64_t pairs = (lanes & even) + (lanes >> 8 & even);
+  return (size_t)((pairs * 0x0001000100010001ull) >> 48);
+}
+
+static uint64_t load_word(const char* p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
 }
 
 size_t kit_count_byte(const char* data, size_t count, char byte) {
   const uint64_t spread = 0x0101010101010101ull * (unsigned char)byte;
   size_t found = 0;
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t word;
-    memcpy(&word, data + i, sizeof word);
-    found += zero_bytes(word ^ spread);
+  while (i + 32 <= count) {
+    /* Marks add up in the bytes of one word, four per step at most: 63
+     * steps fit before a byte could overflow. */
+    uint64_t lanes = 0;
+    for (int steps = 0; steps < 63 && i + 32 <= count; ++steps, i += 32) {
+      lanes += zero_marks(load_word(data + i) ^ spread) + zero_marks(load_word(data + i + 8) ^ spread) +
+               zero_marks(load_word(data + i + 16) ^ spread) + zero_marks(load_word(data + i + 24) ^ spread);
+    }
+    found += byte_sum(lanes);
   }
   for (; i < count; ++i) found += data[i] == byte;
   return found;

@@ -28,12 +28,19 @@ void crc32_start(crc32_state* state) {
 
 static uint32_t add_byte(uint32_t crc, unsigned char byte) { return (crc << 8) ^ table[0][(crc >> 24) ^ byte]; }
 
+static uint32_t big_endian_32(const unsigned char* p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+/* Sixteen bytes: the first four meet the CRC, the other twelve only
+ * need lookups of their own, which run side by side. */
 static uint32_t add_slice(uint32_t crc, const unsigned char* p) {
-  crc ^= (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-  uint32_t sum =
-      table[15][crc >> 24] ^ table[14][(crc >> 16) & 0xFF] ^ table[13][(crc >> 8) & 0xFF] ^ table[12][crc & 0xFF];
-  for (int k = 4; k < SLICES; ++k) sum ^= table[SLICES - 1 - k][p[k]];
-  return sum;
+  uint32_t a = crc ^ big_endian_32(p);
+  uint32_t b = big_endian_32(p + 4), c = big_endian_32(p + 8), d = big_endian_32(p + 12);
+  return table[15][a >> 24] ^ table[14][a >> 16 & 0xFF] ^ table[13][a >> 8 & 0xFF] ^ table[12][a & 0xFF] ^
+         table[11][b >> 24] ^ table[10][b >> 16 & 0xFF] ^ table[9][b >> 8 & 0xFF] ^ table[8][b & 0xFF] ^
+         table[7][c >> 24] ^ table[6][c >> 16 & 0xFF] ^ table[5][c >> 8 & 0xFF] ^ table[4][c & 0xFF] ^
+         table[3][d >> 24] ^ table[2][d >> 16 & 0xFF] ^ table[1][d >> 8 & 0xFF] ^ table[0][d & 0xFF];
 }
 
 void crc32_add(crc32_state* state, const unsigned char* data, size_t len) {

@@ -171,8 +171,13 @@ static const char* skip_zeros(const char* text) {
   return text;
 }
 
-/* Plain unsigned integers, counted exactly in decimal, without a conversion
- * per number. */
+static char* append(char* out, const char* bytes, size_t len) {
+  for (size_t i = 0; i < len; ++i) out[i] = bytes[i];
+  return out + len;
+}
+
+/* Plain unsigned integers, counted exactly in decimal and gathered into
+ * large blocks of output, without a conversion per number. */
 static void exact_sequence(const char* first, const char* step, const char* last) {
   first = skip_zeros(first);
   step = skip_zeros(step);
@@ -185,14 +190,26 @@ static void exact_sequence(const char* first, const char* step, const char* last
   value.start = value.cap - first_len;
   memcpy(value.digits + value.start, first, first_len);
   size_t separator_len = strlen(separator);
-  bool any = false;
+  size_t item = value.cap + separator_len; /* the most one number adds */
+  size_t block_size = item > KIT_BLOCK / 2 ? 2 * item : KIT_BLOCK;
+  char* block = kit_alloc(block_size);
+  char* out = block;
+  const char* between = "";
+  size_t between_len = 0;
   while (!decimal_above(&value, last, last_len)) {
-    if (any) kit_write(separator, separator_len);
-    kit_write(value.digits + value.start, decimal_len(&value));
-    any = true;
+    if ((size_t)(out - block) > block_size - item) {
+      kit_write(block, (size_t)(out - block));
+      out = block;
+    }
+    out = append(out, between, between_len);
+    out = append(out, value.digits + value.start, decimal_len(&value));
+    between = separator;
+    between_len = separator_len;
     add_decimal(&value, step, step_len);
   }
-  if (any) kit_write_byte('\n');
+  kit_write(block, (size_t)(out - block));
+  if (between == separator) kit_write_byte('\n'); /* something was written */
+  free(block);
   free(value.digits);
 }
 
