@@ -77,6 +77,9 @@ struct BoundedCase {
   std::string expected;
 };
 
+// 256 MiB of 'x' and no newline.
+const std::string kLongLineProducer = "head -c 268435456 /dev/zero | tr '\\000' x";
+
 TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
   const std::vector<BoundedCase> cases = {
       {"last bytes", "head -c 314572800 /dev/zero", "tail", {"-c", "10"}, "tr '\\000' z", "zzzzzzzzzz"},
@@ -88,6 +91,15 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
       {"fields that are lines", "seq 20000000", "cut", {"-d", "\n", "-f", "19999999-"}, "cat", "19999999\n20000000\n"},
       {"one line of many", "seq 20000000", "paste", {"-s", "-d", "+"}, "wc -c", "168888897\n"},
       {"counted repeats", "yes 2>/dev/null | head -n 20000000", "uniq", {"-c"}, "cat", "20000000 y\n"},
+      // One line of 256 MiB without a newline streams through.
+      {"bytes of one long line", kLongLineProducer, "cut", {"-b", "2-3,9"}, "cat", "xxx\n"},
+      {"characters of one long line", kLongLineProducer, "cut", {"-c", "1"}, "cat", "x\n"},
+      {"first field of one long line", kLongLineProducer, "cut", {"-f1"}, "wc -c", "268435457\n"},
+      {"undelimited long line left out", kLongLineProducer, "cut", {"-s", "-f2"}, "wc -c", "0\n"},
+      {"long line folded", kLongLineProducer, "fold", {}, "wc -c", "271790899\n"},
+      {"long line folded in bytes", kLongLineProducer, "fold", {"-b", "-w", "60"}, "wc -c", "272909380\n"},
+      {"long line pasted beside nothing", kLongLineProducer, "paste", {"-", "-"}, "wc -c", "268435458\n"},
+      {"long line pasted serially", kLongLineProducer, "paste", {"-s"}, "wc -c", "268435457\n"},
   };
   TempDir dir(root());
   for (const BoundedCase& c : cases) {
