@@ -30,6 +30,11 @@ ProgramTable base64Table() {
       {"base64", "decode carriage returns", {"-d"}, "YWJj\r\n", {}},
       {"base64", "decode misplaced padding", {"-d"}, "YQ=Q", {}},
       {"base64", "invalid wrap", {"-w", "x", "text"}, "", {"text"}},
+      {"base64", "wrap after a plus", {"-w", "+4", "text"}, "", {"text"}},
+      {"base64", "wrap after blanks", {"-w", " \t4", "text"}, "", {"text"}},
+      {"base64", "wrap minus zero", {"-w", "-0", "text"}, "", {"text"}},
+      {"base64", "wrap minus one", {"-w", "-1", "text"}, "", {"text"}},
+      {"base64", "wrap of a plus and a minus", {"-w", "+-0", "text"}, "", {"text"}},
       {"base64", "extra operand", {"text", "nonl"}, "", {"text", "nonl"}},
       {"base64", "missing file", {"nosuch"}, "", {}},
 
