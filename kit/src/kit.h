@@ -340,14 +340,22 @@ void kit_write_file_header(const char* path, bool* first);
 
 enum kit_number { KIT_NUMBER_OK, KIT_NUMBER_INVALID, KIT_NUMBER_TOO_LARGE };
 
-/* Parses a whole text of decimal digits (no sign, no blanks). Values above
- * UINTMAX_MAX give KIT_NUMBER_TOO_LARGE with *value set to UINTMAX_MAX. */
+/* Parses an option value as the utilities read one: white space, an
+ * optional '+', then decimal digits and nothing after them; a '-' is only
+ * taken before zeros ("-0" is 0). Values above UINTMAX_MAX give
+ * KIT_NUMBER_TOO_LARGE with *value set to UINTMAX_MAX. */
 enum kit_number kit_parse_unsigned(const char* text, uintmax_t* value);
 
 /* Like kit_parse_unsigned, and the value must also fit in size_t; larger
  * values saturate to SIZE_MAX and still count as valid, since a count that
  * large means "everything" to the programs that use it. */
 bool kit_parse_count(const char* text, size_t* value);
+
+/* Reads white space, an optional '+' and decimal digits at the start of
+ * `text`, a count that may not be negative (not even "-0"); values above
+ * SIZE_MAX saturate. Returns where the digits end, or NULL when there are
+ * none. */
+const char* kit_scan_size(const char* text, size_t* value);
 
 /* Parses a count in the form [blanks][+|-]DIGITS. *sign is '+', '-' or 0
  * when none was written. Returns KIT_NUMBER_INVALID for anything else and

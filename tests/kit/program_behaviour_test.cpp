@@ -1,9 +1,15 @@
 // What the table of differential cases cannot show: --help and --version
 // (whose texts differ from the system's), memory that stays bounded on a
 // large pipe, the offset that head leaves on a seekable standard input,
-// and where the kit departs from its namesakes on purpose.
+// sort -R, whose order of different keys is the kit's own hash, and where
+// the kit departs from its namesakes on purpose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +149,80 @@ TEST_F(KitPrograms, RevKeepsWhatFollowsANulByte) {
   const RunResult result = runProgram(program("rev"), {}, kProgramEnvironment, dir.path(), "ab\0cd\nx\0\n"s);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "dc\0ba\n\0x\n"s);
+}
+
+// The namesake factors numbers of any size; the kit's factor stops at
+// 2^128 - 1 and says so, going on with the other numbers.
+TEST_F(KitPrograms, FactorRefusesNumbersPast128Bits) {
+  TempDir dir(root());
+  const RunResult result = runProgram(
+      program("factor"), {"340282366920938463463374607431768211455", "340282366920938463463374607431768211456", "6"},
+      kProgramEnvironment, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "340282366920938463463374607431768211455: 3 5 17 257 641 65537 274177 6700417 67280421310721\n6: 2 3\n");
+  EXPECT_NE(result.err.find("'340282366920938463463374607431768211456' is too large"), std::string::npos) << result.err;
+}
+
+// sort -R orders by a hash keyed from the random source: the order is the
+// source's, equal keys (here equal once folded) stay together, -r turns
+// it around, and another source gives another order.
+class RandomSort : public KitPrograms {
+ protected:
+  void SetUp() override {
+    KitPrograms::SetUp();
+    dir_ = std::make_unique<TempDir>(root());
+    for (int i = 0; i < 60; ++i) {
+      lines_.push_back("w" + std::to_string(i));
+      if (i % 3 == 0) lines_.push_back("W" + std::to_string(i));  // equal to the one before under -f
+    }
+    std::string input;
+    for (const std::string& line : lines_) input += line + "\n";
+    writeFile(dir_->path() + "/in", input);
+    writeFile(dir_->path() + "/source1", "0123456789abcdef");
+    writeFile(dir_->path() + "/source2", "fedcba9876543210");
+  }
+
+  std::vector<std::string> sorted(std::vector<std::string> args) {
+    args.push_back("in");
+    const RunResult result = runProgram(program("sort"), args, kProgramEnvironment, dir_->path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream stream(result.out);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::unique_ptr<TempDir> dir_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(RandomSort, GivesThePermutationOfItsSource) {
+  const std::vector<std::string> first = sorted({"-R", "--random-source=source1"});
+  std::vector<std::string> sortedFirst = first, expected = lines_;
+  std::sort(sortedFirst.begin(), sortedFirst.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sortedFirst, expected) << "every line once";
+  EXPECT_NE(first, expected) << "not the byte order";
+  EXPECT_EQ(sorted({"-R", "--random-source=source1"}), first) << "the same source, the same order";
+  EXPECT_NE(sorted({"-R", "--random-source=source2"}), first) << "another source, another order";
+  EXPECT_NE(sorted({"-R"}), sorted({"-R"})) << "the system's randomness gave one order twice";
+  std::vector<std::string> reversed = sorted({"-R", "-r", "--random-source=source1"});
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(reversed, first) << "-r turns the order around";
+}
+
+TEST_F(RandomSort, KeepsEqualKeysTogether) {
+  std::set<std::string> finished;
+  std::string current;
+  for (const std::string& line : sorted({"-Rf", "--random-source=source1"})) {
+    std::string key = line;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (key == current) continue;
+    EXPECT_TRUE(finished.insert(current).second) << "the key " << current << " came back";
+    current = key;
+  }
+  EXPECT_EQ(finished.count(current), 0u) << "the last key " << current << " came back";
 }
 
 }  // namespace
