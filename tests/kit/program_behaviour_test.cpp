@@ -4,6 +4,7 @@
 // sort -R, whose order of different keys is the kit's own hash, and where
 // the kit departs from its namesakes on purpose.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -115,6 +116,30 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
     const RunResult result = runScript(script, program(c.program), c.args, dir.path());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.expected);
+  }
+}
+
+// Reading a pipe, a program writes out what it has before it waits for
+// more: the writer of the pipe below sends its second line only after the
+// reader at the end got the first. A program that held the first line back
+// would wait forever; timeout ends the whole pipeline after 5 s instead.
+TEST_F(KitPrograms, PassOnWhatTheyHaveBeforeWaitingForMoreInput) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"cat"},  {"cat", "-n"},  {"cat", "-A"}, {"tr", "a", "b"}, {"cut", "-c", "1-"},
+      {"fold"}, {"paste", "-"}, {"rev"},       {"nl", "-ba"},    {"tee"}};
+  TempDir dir(root());
+  ASSERT_EQ(mkfifo((dir.path() + "/answer").c_str(), 0600), 0);
+  writeFile(dir.path() + "/pipeline",
+            "{ echo first; read reply < answer; echo second; } | \"$@\" |"
+            " { read line && echo \"$line\" && echo go > answer && cat; }\n");
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + " " + (command.size() > 1 ? command[1] : ""));
+    std::vector<std::string> args = {"5", "/bin/sh", "pipeline", program(command.front())};
+    args.insert(args.end(), command.begin() + 1, command.end());
+    const RunResult result = runProgram("/usr/bin/timeout", args, kProgramEnvironment, dir.path());
+    ASSERT_NE(result.status, 124) << "the program kept its first line while it waited for the second";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find('\n'), std::string::npos) << result.out;
   }
 }
 
