@@ -36,11 +36,9 @@ static uint32_t big_endian_32(const unsigned char* p) {
  * need lookups of their own, which run side by side. */
 static uint32_t add_slice(uint32_t crc, const unsigned char* p) {
   uint32_t a = crc ^ big_endian_32(p);
-  uint32_t b = big_endian_32(p + 4), c = big_endian_32(p + 8), d = big_endian_32(p + 12);
   return table[15][a >> 24] ^ table[14][a >> 16 & 0xFF] ^ table[13][a >> 8 & 0xFF] ^ table[12][a & 0xFF] ^
-         table[11][b >> 24] ^ table[10][b >> 16 & 0xFF] ^ table[9][b >> 8 & 0xFF] ^ table[8][b & 0xFF] ^
-         table[7][c >> 24] ^ table[6][c >> 16 & 0xFF] ^ table[5][c >> 8 & 0xFF] ^ table[4][c & 0xFF] ^
-         table[3][d >> 24] ^ table[2][d >> 16 & 0xFF] ^ table[1][d >> 8 & 0xFF] ^ table[0][d & 0xFF];
+         table[11][p[4]] ^ table[10][p[5]] ^ table[9][p[6]] ^ table[8][p[7]] ^ table[7][p[8]] ^ table[6][p[9]] ^
+         table[5][p[10]] ^ table[4][p[11]] ^ table[3][p[12]] ^ table[2][p[13]] ^ table[1][p[14]] ^ table[0][p[15]];
 }
 
 /* The register is a polynomial over GF(2), bit 31 the coefficient of x^31,
