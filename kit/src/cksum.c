@@ -5,19 +5,25 @@
 
 #include "crc32.h"
 
-static bool checksum(const char* path, const char* shown) {
-  FILE* in = kit_open(path);
-  if (in == NULL) return false;
+static bool named;
+
+static bool checksum(kit_input* input, void* context) {
+  (void)context;
   crc32_state state;
   crc32_start(&state);
-  unsigned char chunk[65536];
+  const char* block;
   size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, in)) > 0) crc32_add(&state, chunk, got);
-  if (!kit_close(in, path)) return false;
+  while ((got = kit_input_block(input, &block)) > 0) crc32_add(&state, (const unsigned char*)block, got);
+  if (input->error != 0) return true; /* reported when the input is closed */
   uintmax_t length = state.length;
-  printf("%lu %ju", (unsigned long)crc32_finish(&state), length);
-  if (shown != NULL) printf(" %s", shown);
-  putchar('\n');
+  kit_write_number(crc32_finish(&state), 0, ' ');
+  kit_write_byte(' ');
+  kit_write_number(length, 0, ' ');
+  if (named) {
+    kit_write_byte(' ');
+    kit_write_string(input->name);
+  }
+  kit_write_byte('\n');
   return true;
 }
 
@@ -26,12 +32,7 @@ int main(int argc, char** argv) {
   kit_options options;
   kit_options_begin(&options, argc, argv, "", NULL);
   while (kit_next_option(&options) != -1) kit_usage(EXIT_FAILURE);
-  int status = EXIT_SUCCESS;
-  if (options.operand_count == 0) {
-    if (!checksum("-", NULL)) status = EXIT_FAILURE;
-  }
-  for (size_t i = 0; i < options.operand_count; ++i) {
-    if (!checksum(options.operands[i], options.operands[i])) status = EXIT_FAILURE;
-  }
+  named = options.operand_count > 0;
+  int status = kit_each_file(kit_operand_files(&options), &(kit_each){.process = checksum});
   return kit_finish(status, EXIT_FAILURE);
 }

@@ -232,18 +232,130 @@ void kit_window_write(const kit_window* window, FILE* out);
 
 void kit_window_free(kit_window* window);
 
+/* --- block input and output (blockio.c) -------------------------------- */
+
+/* The size of one read: large enough that a program's time goes into its
+ * own work, small enough to stay in the cache. */
+#define KIT_BLOCK 131072
+
+/* An input read from its descriptor in blocks. Zero-initialise it or set it
+ * up with kit_input_open; the fields are read-only to programs, which look
+ * at data[start, end), the bytes read but not yet taken. */
+typedef struct {
+  int fd;
+  const char* name; /* as named on the command line; "-" is standard input */
+  char* data;
+  size_t start, end, cap;
+  bool regular;      /* a regular file, whose reads never wait */
+  bool at_end;       /* the descriptor gave end of input */
+  int error;         /* errno of a failed read, reported by kit_input_close */
+  kit_buf long_line; /* a line that outgrew the block, for kit_input_line */
+} kit_input;
+
+/* Opens `path` for reading ("-" is standard input). Warns "NAME: reason"
+ * and returns false when it cannot be opened. */
+bool kit_input_open(kit_input* input, const char* path);
+
+/* Reads another block when nothing is left unread; returns the number of
+ * unread bytes (data[start, end)), 0 at the end of input or after a read
+ * error. Programs take bytes by moving past them with kit_input_take. */
+size_t kit_input_fill(kit_input* input);
+
+/* Like kit_input_open without the warning: errno says why it failed. */
+bool kit_input_try(kit_input* input, const char* path);
+
+/* Marks `count` unread bytes as taken. */
+void kit_input_take(kit_input* input, size_t count);
+
+/* The next block of the input: *block points at its bytes, valid until the
+ * next call; returns how many, 0 at the end. */
+size_t kit_input_block(kit_input* input, const char** block);
+
+/* The next piece of a line: the unread bytes up to and including the next
+ * `delimiter`, or all unread ones when none is among them; *ends_line says
+ * whether it ends with the delimiter. Memory stays bounded whatever the
+ * length of a line. Returns the length, 0 at the end of input. */
+size_t kit_input_piece(kit_input* input, int delimiter, const char** piece, bool* ends_line);
+
+/* The next whole line, its delimiter included when present, as kit_line
+ * (data, len) valid until the next call; a last line without delimiter is
+ * returned as it is. Returns false at the end with nothing read. */
+bool kit_input_line(kit_input* input, int delimiter, kit_line* line);
+
+/* Closes the input (standard input stays open, so that "-" may be named
+ * again). Returns false, after "NAME: reason" on standard error, when
+ * reading it failed. */
+bool kit_input_close(kit_input* input);
+
+/* Standard output in large blocks, written straight to descriptor 1. A
+ * program writes its standard output either all through these or all
+ * through stdio, never both; kit_finish and the warnings flush it. After a
+ * failed write everything more is dropped and kit_output_failed is true. */
+void kit_write(const void* bytes, size_t count);
+void kit_write_string(const char* text);
+void kit_write_byte(char byte);
+
+/* A number in decimal, right-aligned in `width` columns filled with `pad`
+ * (' ' or '0'), as printf's "%*ju" and "%0*ju" write it. */
+void kit_write_number(uintmax_t value, int width, char pad);
+
+/* Writes out what is buffered; false when a write failed (errno says why). */
+bool kit_write_flush(void);
+
+/* Whether writing standard output has failed; errno is then its reason. */
+bool kit_output_failed(void);
+
+/* How many of the `count` bytes at `data` equal `byte`, a word at a time. */
+size_t kit_count_byte(const char* data, size_t count, char byte);
+
+/* --- the loop over input files (blockio.c) ------------------------------ */
+
+/* What kit_each_file does with each input. */
+typedef struct {
+  /* "==> NAME <==" before each input that opened (kit_file_header). */
+  bool headers;
+  /* "-" names a file called "-", not standard input. */
+  bool dash_is_a_file;
+  /* Reads one opened input; returns false when it failed and said so. */
+  bool (*process)(kit_input* input, void* context);
+  /* Optional: called after the input is closed, with whether reading it went
+   * well, for results printed after the input's own messages. */
+  void (*after)(const char* name, bool ok, void* context);
+  void* context;
+} kit_each;
+
+/* Opens, processes and closes each of `files` (a NULL-terminated list, as
+ * kit_operand_files gives) in order; "-" is standard input unless
+ * `dash_is_a_file`. An input that cannot be opened is
+ * reported and skipped. Returns EXIT_SUCCESS, or EXIT_FAILURE when any input
+ * could not be opened or read or `process` failed. */
+int kit_each_file(char* const* files, const kit_each* each);
+
+/* Writes the "==> NAME <==" line that separates files in multi-file
+ * output through kit_write, after an empty line unless it is the first; "-"
+ * is shown as "standard input". */
+void kit_write_file_header(const char* path, bool* first);
+
 /* --- numbers (numbers.c) ----------------------------------------------- */
 
 enum kit_number { KIT_NUMBER_OK, KIT_NUMBER_INVALID, KIT_NUMBER_TOO_LARGE };
 
-/* Parses a whole text of decimal digits (no sign, no blanks). Values above
- * UINTMAX_MAX give KIT_NUMBER_TOO_LARGE with *value set to UINTMAX_MAX. */
+/* Parses an option value as the utilities read one: white space, an
+ * optional '+', then decimal digits and nothing after them; a '-' is only
+ * taken before zeros ("-0" is 0). Values above UINTMAX_MAX give
+ * KIT_NUMBER_TOO_LARGE with *value set to UINTMAX_MAX. */
 enum kit_number kit_parse_unsigned(const char* text, uintmax_t* value);
 
 /* Like kit_parse_unsigned, and the value must also fit in size_t; larger
  * values saturate to SIZE_MAX and still count as valid, since a count that
  * large means "everything" to the programs that use it. */
 bool kit_parse_count(const char* text, size_t* value);
+
+/* Reads white space, an optional '+' and decimal digits at the start of
+ * `text`, a count that may not be negative (not even "-0"); values above
+ * SIZE_MAX saturate. Returns where the digits end, or NULL when there are
+ * none. */
+const char* kit_scan_size(const char* text, size_t* value);
 
 /* Parses a count in the form [blanks][+|-]DIGITS. *sign is '+', '-' or 0
  * when none was written. Returns KIT_NUMBER_INVALID for anything else and

@@ -10,16 +10,23 @@
 const char* kit_name = "kit";
 static const char* kit_usage_text = "";
 
+/* Output still buffered when a program ends through exit() goes out as
+ * stdio's would. */
+static void kit_flush_at_exit(void) { kit_write_flush(); }
+
 void kit_init(int argc, char** argv, const char* usage) {
   if (argc > 0 && argv[0] != NULL && argv[0][0] != '\0') {
     const char* slash = strrchr(argv[0], '/');
     kit_name = slash != NULL ? slash + 1 : argv[0];
   }
   kit_usage_text = usage;
+  atexit(kit_flush_at_exit);
 }
 
 static void kit_vwarn(const char* format, va_list args) {
-  fflush(stdout); /* keep the order of output and messages on a terminal */
+  /* keep the order of output and messages on a terminal */
+  fflush(stdout);
+  kit_write_flush();
   fprintf(stderr, "%s: ", kit_name);
   vfprintf(stderr, format, args);
   fputc('\n', stderr);
@@ -75,7 +82,7 @@ bool kit_close(FILE* file, const char* path) {
 }
 
 int kit_finish(int status, int trouble) {
-  if (fflush(stdout) != 0 || ferror(stdout)) {
+  if (!kit_write_flush() || fflush(stdout) != 0 || ferror(stdout)) {
     kit_warn_errno("write error");
     return trouble;
   }

@@ -52,11 +52,12 @@ std::vector<std::string> sorted(std::vector<std::string> lines) {
 }
 
 // The objects of cut: its own two and the kit's shared helpers.
-const std::vector<std::string> kCutObjects = {"cut", "fields", "kitio", "lines", "numbers", "options"};
+const std::vector<std::string> kCutObjects = {"cut", "fields", "blockio", "kitio", "lines", "numbers", "options"};
 
 // What building cut runs, by the steps a change reaches.
-const std::vector<std::string> kEveryStep = {"CC cut.o",     "CC fields.o", "CC kitio.o", "CC lines.o", "CC numbers.o",
-                                             "CC options.o", "AR libkit.a", "LD cut",     "STRIP cut",  "INSTALL cut"};
+const std::vector<std::string> kEveryStep = {"CC cut.o",   "CC fields.o",  "CC blockio.o", "CC kitio.o",
+                                             "CC lines.o", "CC numbers.o", "CC options.o", "AR libkit.a",
+                                             "LD cut",     "STRIP cut",    "INSTALL cut"};
 const std::vector<std::string> kLinkSteps = {"LD cut", "STRIP cut", "INSTALL cut"};
 const std::vector<std::string> kArchiveSteps = {"AR libkit.a", "LD cut", "STRIP cut", "INSTALL cut"};
 const std::vector<std::string> kStripSteps = {"STRIP cut", "INSTALL cut"};
@@ -371,7 +372,7 @@ TEST_F(KitMakefile, ConfigurationOptionsReachEveryCompile) {
            {{"V", "1"}});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<std::string> compiled = compileLines(r.out);
-  ASSERT_EQ(compiled.size(), 6u) << r.out;  // cut.o, fields.o and the four shared helpers
+  ASSERT_EQ(compiled.size(), kCutObjects.size()) << r.out;
   for (const std::string& line : compiled) {
     SCOPED_TRACE(line);
     EXPECT_NE(line.find(" -g3 "), std::string::npos);
