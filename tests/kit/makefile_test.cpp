@@ -593,8 +593,10 @@ TEST_F(KitMakefile, VerboseOutputNamesTheToolsKilnFound) {
     ASSERT_EQ(line.rfind(head, 0), 0u) << "a command without the found tool's full path";
     commands[line.substr(head.size(), line.find('\'', head.size()) - head.size())]++;
   }
-  const std::map<std::string, int> expected = {{"cc", 7}, {"ar", 1}, {"strip", 1}, {"install", 1}};
-  EXPECT_EQ(commands, expected) << r.out;  // six compiles and the link
+  // a compile per object and the link
+  const int compiles = static_cast<int>(kCutObjects.size()) + 1;
+  const std::map<std::string, int> expected = {{"cc", compiles}, {"ar", 1}, {"strip", 1}, {"install", 1}};
+  EXPECT_EQ(commands, expected) << r.out;
 }
 
 }  // namespace
