@@ -17,12 +17,27 @@ static const uint16_t small_primes[] = {
     859, 863, 877, 881, 883, 887, 907, 911, 919, 929, 937, 941, 947, 953, 967, 971, 977, 983, 991, 997};
 enum { SMALL_PRIME_COUNT = sizeof small_primes / sizeof small_primes[0], SMALL_PRIME_LIMIT = 1000 };
 
-/* Miller-Rabin bases: the first 13 primes make the test exact below
- * 3317044064679887385961981 (about 2^81), the first 12 below 2^64. Above
- * 2^81 the first 25 primes are used; no composite is known to pass them. */
+/* Miller-Rabin bases: the first k primes make the test exact below the
+ * known bounds, the first 12 below 2^64 and the first 13 below
+ * 3317044064679887385961981 (about 2^81). Above that the first 25 primes
+ * are used; no composite is known to pass them. */
 static const uint8_t witnesses[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41,
                                     43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
-enum { WITNESSES_BELOW_2_64 = 12, WITNESSES_BELOW_2_81 = 13, WITNESS_COUNT = sizeof witnesses };
+enum { WITNESSES_BELOW_2_81 = 13, WITNESS_COUNT = sizeof witnesses };
+
+/* How many of the witnesses decide for a 64-bit n. */
+static size_t witnesses_for_64(uint64_t n) {
+  static const struct {
+    uint64_t below;
+    size_t count;
+  } bounds[] = {{2047u, 1},           {1373653u, 2},           {25326001u, 3},
+                {3215031751u, 4},     {2152302898747u, 5},     {3474749660383u, 6},
+                {341550071728321u, 7}, {3825123056546413051u, 9}};
+  for (size_t i = 0; i < sizeof bounds / sizeof bounds[0]; ++i) {
+    if (n < bounds[i].below) return bounds[i].count;
+  }
+  return 12;
+}
 
 typedef struct {
   primes_number* factors;
@@ -94,7 +109,8 @@ static bool is_prime_64(uint64_t n) {
   uint64_t minus_one = n - m.one, d = n - 1;
   int shifts = 0;
   for (; (d & 1) == 0; d >>= 1) ++shifts;
-  for (size_t i = 0; i < WITNESSES_BELOW_2_64; ++i) {
+  size_t count = witnesses_for_64(n);
+  for (size_t i = 0; i < count; ++i) {
     uint64_t x = power_64(&m, form_64(&m, witnesses[i]), d);
     if (x == m.one || x == minus_one) continue;
     int r = 1;
@@ -150,6 +166,42 @@ static void split_64(uint64_t n, factor_list* list) {
   for (uint64_t c = 1; d == n; ++c) d = rho_64(&m, c);
   split_64(d, list);
   split_64(n / d, list);
+}
+
+/* Trial division without division: n * inverse (mod 2^64) is n / p when
+ * p divides n, and more than UINT64_MAX / p when it does not. */
+typedef struct {
+  uint64_t inverse, limit;
+} divisor_64;
+
+static const divisor_64* small_divisors(void) {
+  static divisor_64 divisors[SMALL_PRIME_COUNT];
+  static bool ready = false;
+  if (!ready) {
+    for (size_t i = 0; i < SMALL_PRIME_COUNT; ++i) {
+      uint64_t p = small_primes[i], inverse = p;
+      for (int step = 0; step < 5; ++step) inverse *= 2 - p * inverse;
+      divisors[i] = (divisor_64){inverse, UINT64_MAX / p};
+    }
+    ready = true;
+  }
+  return divisors;
+}
+
+/* The factors of the odd n whose primes below small_primes[next] are
+ * already out. */
+static void factor_64(uint64_t n, size_t next, factor_list* list) {
+  const divisor_64* divisors = small_divisors();
+  for (size_t i = next; i < SMALL_PRIME_COUNT && (uint64_t)small_primes[i] * small_primes[i] <= n; ++i) {
+    for (uint64_t quotient; (quotient = n * divisors[i].inverse) <= divisors[i].limit; n = quotient) {
+      add_factor(list, small_primes[i]);
+    }
+  }
+  if (n < (uint64_t)SMALL_PRIME_LIMIT * SMALL_PRIME_LIMIT) {
+    if (n > 1) add_factor(list, n); /* no factor below its square root is left */
+  } else {
+    split_64(n, list);
+  }
 }
 
 #ifdef __SIZEOF_INT128__
@@ -268,33 +320,31 @@ static void split(wide n, factor_list* list) {
   split(n / d, list);
 }
 
+/* The factors of the odd n: trial division on 128-bit words only while n
+ * needs them. */
+static void factor_odd(wide n, factor_list* list) {
+  size_t i = 0;
+  for (; n > UINT64_MAX && i < SMALL_PRIME_COUNT; ++i) {
+    for (; n % small_primes[i] == 0; n /= small_primes[i]) add_factor(list, small_primes[i]);
+  }
+  if (n <= UINT64_MAX) {
+    factor_64((uint64_t)n, i, list);
+  } else {
+    split(n, list);
+  }
+}
+
 #else
 
-static void split(uint64_t n, factor_list* list) { split_64(n, list); }
+static void factor_odd(uint64_t n, factor_list* list) { factor_64(n, 0, list); }
 
 #endif
-
-/* Takes the primes below SMALL_PRIME_LIMIT out of n. */
-static primes_number divide_small(primes_number n, factor_list* list) {
-  for (; (n & 1) == 0; n >>= 1) add_factor(list, 2);
-  for (size_t i = 0; i < SMALL_PRIME_COUNT && (primes_number)small_primes[i] * small_primes[i] <= n; ++i) {
-    while (n % small_primes[i] == 0) {
-      add_factor(list, small_primes[i]);
-      n /= small_primes[i];
-    }
-  }
-  return n;
-}
 
 size_t primes_factor(primes_number n, primes_number factors[PRIMES_MAX_FACTORS]) {
   factor_list list = {factors, 0};
   if (n < 2) return 0;
-  n = divide_small(n, &list);
-  if (n < (primes_number)SMALL_PRIME_LIMIT * SMALL_PRIME_LIMIT) {
-    if (n > 1) add_factor(&list, n); /* no factor below its square root is left */
-  } else {
-    split(n, &list);
-  }
+  for (; (n & 1) == 0; n >>= 1) add_factor(&list, 2);
+  factor_odd(n, &list);
   /* Rho finds factors in no particular order. */
   for (size_t i = 1; i < list.count; ++i) {
     primes_number value = factors[i];
