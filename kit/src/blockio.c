@@ -13,14 +13,17 @@
 
 static bool is_standard_input(const char* path) { return strcmp(path, "-") == 0; }
 
-bool kit_input_try(kit_input* input, const char* path) {
+/* Opens `path`, or takes standard input for "-" when `dash` says so. */
+static bool open_input(kit_input* input, const char* path, bool dash) {
   *input = (kit_input){.fd = STDIN_FILENO, .name = path};
-  if (!is_standard_input(path)) input->fd = open(path, O_RDONLY);
+  if (!dash || !is_standard_input(path)) input->fd = open(path, O_RDONLY);
   if (input->fd < 0) return false;
   struct stat status;
   input->regular = fstat(input->fd, &status) == 0 && S_ISREG(status.st_mode);
   return true;
 }
+
+bool kit_input_try(kit_input* input, const char* path) { return open_input(input, path, true); }
 
 bool kit_input_open(kit_input* input, const char* path) {
   if (kit_input_try(input, path)) return true;
@@ -96,7 +99,7 @@ bool kit_input_line(kit_input* input, int delimiter, kit_line* line) {
 
 bool kit_input_close(kit_input* input) {
   bool ok = input->error == 0;
-  if (input->fd != STDIN_FILENO) close(input->fd);
+  if (input->fd != STDIN_FILENO && input->fd >= 0) close(input->fd);
   free(input->data);
   kit_buf_free(&input->long_line);
   if (!ok) {
@@ -224,7 +227,8 @@ int kit_each_file(char* const* files, const kit_each* each) {
   bool first = true;
   for (; *files != NULL; ++files) {
     kit_input input;
-    if (!kit_input_open(&input, *files)) {
+    if (!open_input(&input, *files, !each->dash_is_a_file)) {
+      kit_warn_errno(*files);
       status = EXIT_FAILURE;
       continue;
     }

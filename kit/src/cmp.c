@@ -200,20 +200,54 @@ static void report_eof(const settings* s, const char* name, uintmax_t offset, ui
   }
 }
 
+/* A byte in octal, right-aligned in three columns ("%3o"). */
+static void write_octal(int c) {
+  char digits[3] = {' ', ' ', (char)('0' + (c & 7))};
+  if (c >= 8) digits[1] = (char)('0' + (c >> 3 & 7));
+  if (c >= 64) digits[0] = (char)('0' + (c >> 6));
+  kit_write(digits, sizeof digits);
+}
+
+/* The byte in octal and in -b's notation, the notation padded to `pad`. */
+static void write_byte_shown(int c, size_t pad) {
+  char shown[8];
+  notation(c, shown);
+  write_octal(c);
+  kit_write_byte(' ');
+  kit_write_string(shown);
+  for (size_t len = strlen(shown); len < pad; ++len) kit_write_byte(' ');
+}
+
 static void report_difference(const settings* s, int width, uintmax_t offset, uintmax_t line, int a, int b) {
-  char na[8], nb[8];
-  notation(a, na);
-  notation(b, nb);
-  if (s->list_all && s->show_bytes) {
-    printf("%*ju %3o %-4s %3o %s\n", width, offset, (unsigned)a, na, (unsigned)b, nb);
-  } else if (s->list_all) {
-    printf("%*ju %3o %3o\n", width, offset, (unsigned)a, (unsigned)b);
-  } else if (s->show_bytes) {
-    printf("%s %s differ: byte %ju, line %ju is %3o %s %3o %s\n", s->names[0], s->names[1], offset, line, (unsigned)a,
-           na, (unsigned)b, nb);
-  } else {
-    printf("%s %s differ: char %ju, line %ju\n", s->names[0], s->names[1], offset, line);
+  if (s->list_all) {
+    kit_write_number(offset, width, ' ');
+    kit_write_byte(' ');
+    if (s->show_bytes) {
+      write_byte_shown(a, 4);
+      kit_write_byte(' ');
+      write_byte_shown(b, 0);
+    } else {
+      write_octal(a);
+      kit_write_byte(' ');
+      write_octal(b);
+    }
+    kit_write_byte('\n');
+    return;
   }
+  kit_write_string(s->names[0]);
+  kit_write_byte(' ');
+  kit_write_string(s->names[1]);
+  kit_write_string(s->show_bytes ? " differ: byte " : " differ: char ");
+  kit_write_number(offset, 0, ' ');
+  kit_write_string(", line ");
+  kit_write_number(line, 0, ' ');
+  if (s->show_bytes) {
+    kit_write_string(" is ");
+    write_byte_shown(a, 0);
+    kit_write_byte(' ');
+    write_byte_shown(b, 0);
+  }
+  kit_write_byte('\n');
 }
 
 /* Where the comparison stands. */

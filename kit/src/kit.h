@@ -314,6 +314,8 @@ size_t kit_count_byte(const char* data, size_t count, char byte);
 typedef struct {
   /* "==> NAME <==" before each input that opened (kit_file_header). */
   bool headers;
+  /* "-" names a file called "-", not standard input. */
+  bool dash_is_a_file;
   /* Reads one opened input; returns false when it failed and said so. */
   bool (*process)(kit_input* input, void* context);
   /* Optional: called after the input is closed, with whether reading it went
@@ -323,7 +325,8 @@ typedef struct {
 } kit_each;
 
 /* Opens, processes and closes each of `files` (a NULL-terminated list, as
- * kit_operand_files gives) in order. An input that cannot be opened is
+ * kit_operand_files gives) in order; "-" is standard input unless
+ * `dash_is_a_file`. An input that cannot be opened is
  * reported and skipped. Returns EXIT_SUCCESS, or EXIT_FAILURE when any input
  * could not be opened or read or `process` failed. */
 int kit_each_file(char* const* files, const kit_each* each);

@@ -4,6 +4,7 @@
 // sort -R, whose order of different keys is the kit's own hash, and where
 // the kit departs from its namesakes on purpose.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -84,6 +85,9 @@ struct BoundedCase {
   std::string expected;
 };
 
+// 256 MiB of 'x' and no newline.
+const std::string kLongLineProducer = "head -c 268435456 /dev/zero | tr '\\000' x";
+
 TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
   const std::vector<BoundedCase> cases = {
       {"last bytes", "head -c 314572800 /dev/zero", "tail", {"-c", "10"}, "tr '\\000' z", "zzzzzzzzzz"},
@@ -95,6 +99,15 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
       {"fields that are lines", "seq 20000000", "cut", {"-d", "\n", "-f", "19999999-"}, "cat", "19999999\n20000000\n"},
       {"one line of many", "seq 20000000", "paste", {"-s", "-d", "+"}, "wc -c", "168888897\n"},
       {"counted repeats", "yes 2>/dev/null | head -n 20000000", "uniq", {"-c"}, "cat", "20000000 y\n"},
+      // One line of 256 MiB without a newline streams through.
+      {"bytes of one long line", kLongLineProducer, "cut", {"-b", "2-3,9"}, "cat", "xxx\n"},
+      {"characters of one long line", kLongLineProducer, "cut", {"-c", "1"}, "cat", "x\n"},
+      {"first field of one long line", kLongLineProducer, "cut", {"-f1"}, "wc -c", "268435457\n"},
+      {"undelimited long line left out", kLongLineProducer, "cut", {"-s", "-f2"}, "wc -c", "0\n"},
+      {"long line folded", kLongLineProducer, "fold", {}, "wc -c", "271790899\n"},
+      {"long line folded in bytes", kLongLineProducer, "fold", {"-b", "-w", "60"}, "wc -c", "272909380\n"},
+      {"long line pasted beside nothing", kLongLineProducer, "paste", {"-", "-"}, "wc -c", "268435458\n"},
+      {"long line pasted serially", kLongLineProducer, "paste", {"-s"}, "wc -c", "268435457\n"},
   };
   TempDir dir(root());
   for (const BoundedCase& c : cases) {
@@ -121,6 +134,30 @@ TEST_F(KitPrograms, UniqHoldsTwoLinesAtMost) {
     const RunResult result = runScript(producer, program("uniq"), args, dir.path());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, size + "\n");
+  }
+}
+
+// Reading a pipe, a program writes out what it has before it waits for
+// more: the writer of the pipe below sends its second line only after the
+// reader at the end got the first. A program that held the first line back
+// would wait forever; timeout ends the whole pipeline after 5 s instead.
+TEST_F(KitPrograms, PassOnWhatTheyHaveBeforeWaitingForMoreInput) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"cat"},  {"cat", "-n"},  {"cat", "-A"}, {"tr", "a", "b"}, {"cut", "-c", "1-"},
+      {"fold"}, {"paste", "-"}, {"rev"},       {"nl", "-ba"},    {"tee"}};
+  TempDir dir(root());
+  ASSERT_EQ(mkfifo((dir.path() + "/answer").c_str(), 0600), 0);
+  writeFile(dir.path() + "/pipeline",
+            "{ echo first; read reply < answer; echo second; } | \"$@\" |"
+            " { read line && echo \"$line\" && echo go > answer && cat; }\n");
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + " " + (command.size() > 1 ? command[1] : ""));
+    std::vector<std::string> args = {"5", "/bin/sh", "pipeline", program(command.front())};
+    args.insert(args.end(), command.begin() + 1, command.end());
+    const RunResult result = runProgram("/usr/bin/timeout", args, kProgramEnvironment, dir.path());
+    ASSERT_NE(result.status, 124) << "the program kept its first line while it waited for the second";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find('\n'), std::string::npos) << result.out;
   }
 }
 

@@ -60,6 +60,7 @@ ProgramTable nlTable() {
       {"nl", "one character keeps the second", {"-d", "@", "-ha", "nl_delimiters"}, "", {"nl_delimiters"}},
       {"nl", "a later one character keeps the earlier second", {"-d", "ab", "-d", "c", "-ha"}, "x\nab\ncb\nc:\n", {}},
       {"nl", "negative numbers in each format", {"-v", "-12", "-n", "ln", "-w", "2", "text"}, "", {"text"}},
+      {"nl", "lines longer than a read", {"-ba", "wide"}, "", {"wide"}},
   };
   return table;
 }

@@ -37,6 +37,8 @@ ProgramTable pasteTable() {
        {"col1", "col3"}},
       {"paste", "other escapes are the character", {"-d", "\\x\\a", "col1", "col3", "col1"}, "", {"col1", "col3"}},
       {"paste", "serial escapes", {"-s", "-d", "\\r\\v", "col3"}, "", {"col3"}},
+      {"paste", "lines longer than a read", {"wide", "col1", "wide"}, "", {"wide", "col1"}},
+      {"paste", "lines longer than a read, serial", {"-s", "wide", "col1"}, "", {"wide", "col1"}},
   };
   return table;
 }
