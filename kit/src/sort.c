@@ -15,9 +15,9 @@
  * Output: -o FILE (which may be an input), -u (one line of each run of
  * equal lines), -s (stable: no last-resort comparison of whole lines),
  * -z (lines end with NUL). -S SIZE, --parallel=N and -T DIR are checked
- * and then ignored: everything is sorted in memory, on one thread. Lines that are equal by every key are
- * ordered by their bytes unless -s or -u is given. Status 2 on trouble,
- * 1 when -c or -C finds disorder. */
+ * and then ignored: everything is sorted in memory, on one thread. Lines
+ * that are equal by every key are ordered by their bytes unless -s or -u
+ * is given. Status 2 on trouble, 1 when -c or -C finds disorder. */
 #include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
@@ -42,7 +42,9 @@ typedef struct {
 static int bytewise_direction;
 
 static int compare_entries(const entry* a, const entry* b) {
-  if (bytewise_direction != 0 && a->prefix != b->prefix) return a->prefix < b->prefix ? -bytewise_direction : bytewise_direction;
+  if (bytewise_direction != 0 && a->prefix != b->prefix) {
+    return a->prefix < b->prefix ? -bytewise_direction : bytewise_direction;
+  }
   return sort_compare(&order, a->line, b->line);
 }
 
@@ -504,7 +506,8 @@ static void write_merged(const input_lines* inputs, size_t count, bool unique) {
     size_t best = count;
     for (size_t i = 0; i < count; ++i) {
       if (next[i] == inputs[i].count) continue;
-      if (best == count || sort_compare(&order, &inputs[i].lines[next[i]], &inputs[best].lines[next[best]]) < 0) {
+      const kit_line* candidate = &inputs[i].lines[next[i]];
+      if (best == count || sort_compare(&order, candidate, &inputs[best].lines[next[best]]) < 0) {
         best = i;
       }
     }
