@@ -563,3 +563,12 @@ int sort_compare(const sort_order* order, const kit_line* a, const kit_line* b) 
   result = compare_bytes(*a, *b);
   return order->reverse ? -result : result;
 }
+
+int sort_bytewise_direction(const sort_order* order) {
+  if (order->key_count != 1) return 0;
+  const sort_key* key = &order->keys[0];
+  bool whole_line = key->start_field == 1 && key->start_char <= 1 && key->end_field == 0;
+  bool plain = key->type == SORT_TEXT && !key->skip_start_blanks && !key->fold && !key->dictionary && !key->printable;
+  if (!whole_line || !plain) return 0;
+  return key->reverse ? -1 : 1;
+}

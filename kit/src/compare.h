@@ -63,6 +63,11 @@ bool sort_parse_old_end(const char* text, sort_key* key, bool* has_options);
 /* <0, 0 or >0 as line a sorts before, with or after line b. */
 int sort_compare(const sort_order* order, const kit_line* a, const kit_line* b);
 
+/* 1 when sort_compare orders lines as their bytes (the whole line is the
+ * one key, with no option but -r), -1 when it reverses that order, 0 when
+ * it does anything else. */
+int sort_bytewise_direction(const sort_order* order);
+
 /* The same without the last resort: whether two lines are equal for -u. */
 int sort_compare_keys(const sort_order* order, const kit_line* a, const kit_line* b);
 

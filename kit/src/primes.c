@@ -1,7 +1,7 @@
 /* Factorisation for factor. Numbers that fit in 64 bits are done on 64-bit
- * words, larger ones on 128-bit words: the same steps, since a 128-bit
- * product costs four of the 64-bit ones. Montgomery multiplication keeps
- * every step free of division. */
+ * words, larger ones on 128-bit words: the same steps (primes_steps.h,
+ * included once for each), since a 128-bit product costs four of the
+ * 64-bit ones. Montgomery multiplication keeps the steps free of division. */
 #include "primes.h"
 
 /* The odd primes below 1000; trial division takes them out first, so that
@@ -17,12 +17,13 @@ static const uint16_t small_primes[] = {
     859, 863, 877, 881, 883, 887, 907, 911, 919, 929, 937, 941, 947, 953, 967, 971, 977, 983, 991, 997};
 enum { SMALL_PRIME_COUNT = sizeof small_primes / sizeof small_primes[0], SMALL_PRIME_LIMIT = 1000 };
 
-/* Miller-Rabin bases: the first 13 primes make the test exact below
- * 3317044064679887385961981 (about 2^81), the first 12 below 2^64. Above
- * 2^81 the first 25 primes are used; no composite is known to pass them. */
-static const uint8_t witnesses[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41,
+/* Miller-Rabin bases: the first k primes make the test exact below the
+ * known bounds, the first 12 below 2^64 and the first 13 below
+ * 3317044064679887385961981 (about 2^81). Above that the first 25 primes
+ * are used; no composite is known to pass them. */
+static const uint8_t witnesses[] = {2,  3,  5,  7,  11, 13, 17, 19, 23, 29, 31, 37, 41,
                                     43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
-enum { WITNESSES_BELOW_2_64 = 12, WITNESSES_BELOW_2_81 = 13, WITNESS_COUNT = sizeof witnesses };
+enum { WITNESSES_BELOW_2_81 = 13, WITNESS_COUNT = sizeof witnesses };
 
 typedef struct {
   primes_number* factors;
@@ -49,95 +50,24 @@ static uint64_t multiply_64(uint64_t a, uint64_t b, uint64_t* high) {
 #endif
 }
 
-/* Arithmetic modulo an odd n in Montgomery form (x stands for x * 2^64). */
-typedef struct {
-  uint64_t n;
-  uint64_t inverse; /* n * inverse = 1 modulo 2^64 */
-  uint64_t one;     /* 2^64 mod n, the form of 1 */
-  uint64_t square;  /* 2^128 mod n, for converting into the form */
-} modulus_64;
-
-static uint64_t add_64(const modulus_64* m, uint64_t a, uint64_t b) { return a >= m->n - b ? a - (m->n - b) : a + b; }
-
-/* a * b / 2^64 mod n: the low word of a * b - q * n is 0 by the choice of
- * q, so only the high words remain, and their difference is within n. */
-static uint64_t mul_64(const modulus_64* m, uint64_t a, uint64_t b) {
-  uint64_t high, q_high;
-  uint64_t low = multiply_64(a, b, &high);
-  multiply_64(low * m->inverse, m->n, &q_high);
-  return high >= q_high ? high - q_high : high - q_high + m->n;
-}
-
-static modulus_64 modulus_of_64(uint64_t n) {
-  modulus_64 m = {.n = n, .inverse = n};
-  for (int i = 0; i < 5; ++i) m.inverse *= 2 - n * m.inverse; /* each step doubles the correct bits */
-  m.one = (0 - n) % n;
-  m.square = m.one;
-  for (int i = 0; i < 64; ++i) m.square = add_64(&m, m.square, m.square);
-  return m;
-}
-
-static uint64_t form_64(const modulus_64* m, uint64_t x) { return mul_64(m, x % m->n, m->square); }
-
-static uint64_t power_64(const modulus_64* m, uint64_t base, uint64_t exponent) {
-  uint64_t result = m->one;
-  for (; exponent > 0; exponent >>= 1) {
-    if (exponent & 1) result = mul_64(m, result, base);
-    base = mul_64(m, base, base);
+/* How many of the witnesses decide for a 64-bit n. */
+static size_t witness_count_64(uint64_t n) {
+  static const struct {
+    uint64_t below;
+    size_t count;
+  } bounds[] = {{2047u, 1},          {1373653u, 2},       {25326001u, 3},        {3215031751u, 4},
+                {2152302898747u, 5}, {3474749660383u, 6}, {341550071728321u, 7}, {3825123056546413051u, 9}};
+  for (size_t i = 0; i < sizeof bounds / sizeof bounds[0]; ++i) {
+    if (n < bounds[i].below) return bounds[i].count;
   }
-  return result;
+  return 12;
 }
 
-/* n odd, above every small prime. */
-static bool is_prime_64(uint64_t n) {
-  modulus_64 m = modulus_of_64(n);
-  uint64_t minus_one = n - m.one, d = n - 1;
-  int shifts = 0;
-  for (; (d & 1) == 0; d >>= 1) ++shifts;
-  for (size_t i = 0; i < WITNESSES_BELOW_2_64; ++i) {
-    uint64_t x = power_64(&m, form_64(&m, witnesses[i]), d);
-    if (x == m.one || x == minus_one) continue;
-    int r = 1;
-    for (; r < shifts && x != minus_one; ++r) x = mul_64(&m, x, x);
-    if (x != minus_one) return false;
-  }
-  return true;
-}
-
-static uint64_t gcd_64(uint64_t a, uint64_t b) {
-  while (b != 0) {
-    uint64_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
-/* A factor of the odd composite n, maybe n itself when the walk of
- * Brent's rho with this `c` closes on itself. */
-static uint64_t rho_64(const modulus_64* m, uint64_t c) {
-  enum { BLOCK = 128 }; /* differences multiplied together per gcd */
-  uint64_t n = m->n, y = m->one, x = y, saved = y, product = m->one, g = 1;
-  for (uint64_t length = 1; g == 1; length <<= 1) {
-    x = y;
-    for (uint64_t i = 0; i < length; ++i) y = add_64(m, mul_64(m, y, y), c);
-    for (uint64_t done = 0; done < length && g == 1; done += BLOCK) {
-      saved = y;
-      for (uint64_t i = 0; i < BLOCK && done + i < length; ++i) {
-        y = add_64(m, mul_64(m, y, y), c);
-        product = mul_64(m, product, x > y ? x - y : y - x);
-      }
-      g = gcd_64(product, n);
-    }
-  }
-  if (g == n) { /* the block went past the factor: walk it again one step at a time */
-    do {
-      saved = add_64(m, mul_64(m, saved, saved), c);
-      g = gcd_64(x > saved ? x - saved : saved - x, n);
-    } while (g == 1);
-  }
-  return g;
-}
+#define WORD uint64_t
+#define WORD_NAME(name) name##_64
+#include "primes_steps.h"
+#undef WORD
+#undef WORD_NAME
 
 static void split_64(uint64_t n, factor_list* list) {
   if (n == 1) return;
@@ -145,11 +75,45 @@ static void split_64(uint64_t n, factor_list* list) {
     add_factor(list, n);
     return;
   }
-  modulus_64 m = modulus_of_64(n);
-  uint64_t d = n;
-  for (uint64_t c = 1; d == n; ++c) d = rho_64(&m, c);
+  uint64_t d = find_factor_64(n);
   split_64(d, list);
   split_64(n / d, list);
+}
+
+/* Trial division without division: n * inverse (mod 2^64) is n / p when
+ * p divides n, and more than UINT64_MAX / p when it does not. */
+typedef struct {
+  uint64_t inverse, limit;
+} divisor_64;
+
+static const divisor_64* small_divisors(void) {
+  static divisor_64 divisors[SMALL_PRIME_COUNT];
+  static bool ready = false;
+  if (!ready) {
+    for (size_t i = 0; i < SMALL_PRIME_COUNT; ++i) {
+      uint64_t p = small_primes[i], inverse = p;
+      for (int step = 0; step < 5; ++step) inverse *= 2 - p * inverse;
+      divisors[i] = (divisor_64){inverse, UINT64_MAX / p};
+    }
+    ready = true;
+  }
+  return divisors;
+}
+
+/* The factors of the odd n whose primes below small_primes[next] are
+ * already out. */
+static void factor_64(uint64_t n, size_t next, factor_list* list) {
+  const divisor_64* divisors = small_divisors();
+  for (size_t i = next; i < SMALL_PRIME_COUNT && (uint64_t)small_primes[i] * small_primes[i] <= n; ++i) {
+    for (uint64_t quotient; (quotient = n * divisors[i].inverse) <= divisors[i].limit; n = quotient) {
+      add_factor(list, small_primes[i]);
+    }
+  }
+  if (n < (uint64_t)SMALL_PRIME_LIMIT * SMALL_PRIME_LIMIT) {
+    if (n > 1) add_factor(list, n); /* no factor below its square root is left */
+  } else {
+    split_64(n, list);
+  }
 }
 
 #ifdef __SIZEOF_INT128__
@@ -169,88 +133,16 @@ static wide multiply_128(wide a, wide b, wide* high) {
   return middle << 64 | (low_low & low_half);
 }
 
-/* The same Montgomery arithmetic as on 64-bit words, x standing for
- * x * 2^128. */
-typedef struct {
-  wide n, inverse, one, square;
-} modulus_128;
-
-static wide add_128(const modulus_128* m, wide a, wide b) { return a >= m->n - b ? a - (m->n - b) : a + b; }
-
-static wide mul_128(const modulus_128* m, wide a, wide b) {
-  wide high, q_high;
-  wide low = multiply_128(a, b, &high);
-  multiply_128(low * m->inverse, m->n, &q_high);
-  return high >= q_high ? high - q_high : high - q_high + m->n;
-}
-
-static modulus_128 modulus_of_128(wide n) {
-  modulus_128 m = {.n = n, .inverse = n};
-  for (int i = 0; i < 6; ++i) m.inverse *= 2 - n * m.inverse;
-  m.one = (0 - n) % n;
-  m.square = m.one;
-  for (int i = 0; i < 128; ++i) m.square = add_128(&m, m.square, m.square);
-  return m;
-}
-
-static wide power_128(const modulus_128* m, wide base, wide exponent) {
-  wide result = m->one;
-  for (; exponent > 0; exponent >>= 1) {
-    if (exponent & 1) result = mul_128(m, result, base);
-    base = mul_128(m, base, base);
-  }
-  return result;
-}
-
-static bool is_prime_128(wide n) {
+static size_t witness_count_128(wide n) {
   static const wide exact_below = (wide)179817u << 64 | 5885577656943027709u; /* 3317044064679887385961981 */
-  modulus_128 m = modulus_of_128(n);
-  wide minus_one = n - m.one, d = n - 1;
-  int shifts = 0;
-  for (; (d & 1) == 0; d >>= 1) ++shifts;
-  size_t count = n < exact_below ? WITNESSES_BELOW_2_81 : WITNESS_COUNT;
-  for (size_t i = 0; i < count; ++i) {
-    wide x = power_128(&m, mul_128(&m, witnesses[i], m.square), d);
-    if (x == m.one || x == minus_one) continue;
-    int r = 1;
-    for (; r < shifts && x != minus_one; ++r) x = mul_128(&m, x, x);
-    if (x != minus_one) return false;
-  }
-  return true;
+  return n < exact_below ? WITNESSES_BELOW_2_81 : WITNESS_COUNT;
 }
 
-static wide gcd_128(wide a, wide b) {
-  while (b != 0) {
-    wide t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
-static wide rho_128(const modulus_128* m, wide c) {
-  enum { BLOCK = 128 };
-  wide n = m->n, y = m->one, x = y, saved = y, product = m->one, g = 1;
-  for (uint64_t length = 1; g == 1; length <<= 1) {
-    x = y;
-    for (uint64_t i = 0; i < length; ++i) y = add_128(m, mul_128(m, y, y), c);
-    for (uint64_t done = 0; done < length && g == 1; done += BLOCK) {
-      saved = y;
-      for (uint64_t i = 0; i < BLOCK && done + i < length; ++i) {
-        y = add_128(m, mul_128(m, y, y), c);
-        product = mul_128(m, product, x > y ? x - y : y - x);
-      }
-      g = gcd_128(product, n);
-    }
-  }
-  if (g == n) {
-    do {
-      saved = add_128(m, mul_128(m, saved, saved), c);
-      g = gcd_128(x > saved ? x - saved : saved - x, n);
-    } while (g == 1);
-  }
-  return g;
-}
+#define WORD wide
+#define WORD_NAME(name) name##_128
+#include "primes_steps.h"
+#undef WORD
+#undef WORD_NAME
 
 static void split(wide n, factor_list* list) {
   if (n <= UINT64_MAX) {
@@ -261,40 +153,36 @@ static void split(wide n, factor_list* list) {
     add_factor(list, n);
     return;
   }
-  modulus_128 m = modulus_of_128(n);
-  wide d = n;
-  for (wide c = 1; d == n; ++c) d = rho_128(&m, c);
+  wide d = find_factor_128(n);
   split(d, list);
   split(n / d, list);
 }
 
+/* The factors of the odd n: trial division on 128-bit words only while n
+ * needs them. */
+static void factor_odd(wide n, factor_list* list) {
+  size_t i = 0;
+  for (; n > UINT64_MAX && i < SMALL_PRIME_COUNT; ++i) {
+    for (; n % small_primes[i] == 0; n /= small_primes[i]) add_factor(list, small_primes[i]);
+  }
+  if (n <= UINT64_MAX) {
+    factor_64((uint64_t)n, i, list);
+  } else {
+    split(n, list);
+  }
+}
+
 #else
 
-static void split(uint64_t n, factor_list* list) { split_64(n, list); }
+static void factor_odd(uint64_t n, factor_list* list) { factor_64(n, 0, list); }
 
 #endif
-
-/* Takes the primes below SMALL_PRIME_LIMIT out of n. */
-static primes_number divide_small(primes_number n, factor_list* list) {
-  for (; (n & 1) == 0; n >>= 1) add_factor(list, 2);
-  for (size_t i = 0; i < SMALL_PRIME_COUNT && (primes_number)small_primes[i] * small_primes[i] <= n; ++i) {
-    while (n % small_primes[i] == 0) {
-      add_factor(list, small_primes[i]);
-      n /= small_primes[i];
-    }
-  }
-  return n;
-}
 
 size_t primes_factor(primes_number n, primes_number factors[PRIMES_MAX_FACTORS]) {
   factor_list list = {factors, 0};
   if (n < 2) return 0;
-  n = divide_small(n, &list);
-  if (n < (primes_number)SMALL_PRIME_LIMIT * SMALL_PRIME_LIMIT) {
-    if (n > 1) add_factor(&list, n); /* no factor below its square root is left */
-  } else {
-    split(n, &list);
-  }
+  for (; (n & 1) == 0; n >>= 1) add_factor(&list, 2);
+  factor_odd(n, &list);
   /* Rho finds factors in no particular order. */
   for (size_t i = 1; i < list.count; ++i) {
     primes_number value = factors[i];

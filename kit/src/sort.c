@@ -15,9 +15,9 @@
  * Output: -o FILE (which may be an input), -u (one line of each run of
  * equal lines), -s (stable: no last-resort comparison of whole lines),
  * -z (lines end with NUL). -S SIZE, --parallel=N and -T DIR are checked
- * and then ignored: everything is sorted in memory, on one thread. Lines that are equal by every key are
- * ordered by their bytes unless -s or -u is given. Status 2 on trouble,
- * 1 when -c or -C finds disorder. */
+ * and then ignored: everything is sorted in memory, on one thread. Lines
+ * that are equal by every key are ordered by their bytes unless -s or -u
+ * is given. Status 2 on trouble, 1 when -c or -C finds disorder. */
 #include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
@@ -30,17 +30,56 @@ enum { TROUBLE = 2 };
 static sort_order order;
 static char line_end = '\n';
 
-/* A stable merge sort of line pointers. */
-static void merge_sort(const kit_line** items, const kit_line** scratch, size_t count) {
-  if (count < 2) return;
+/* A line to sort, with its first bytes as a number: when lines compare
+ * byte by byte (the default order), most comparisons end at the prefix
+ * without touching the line itself. */
+typedef struct {
+  uint64_t prefix;
+  const kit_line* line;
+} entry;
+
+/* 0 unless lines compare as their bytes; then 1, or -1 when reversed. */
+static int bytewise_direction;
+
+static int compare_entries(const entry* a, const entry* b) {
+  if (bytewise_direction != 0 && a->prefix != b->prefix) {
+    return a->prefix < b->prefix ? -bytewise_direction : bytewise_direction;
+  }
+  return sort_compare(&order, a->line, b->line);
+}
+
+/* The first eight bytes, the first one highest; shorter lines end in
+ * zeros, so equal prefixes still need the whole comparison. */
+static uint64_t prefix_of(const kit_line* line) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < line->len ? (unsigned char)line->data[i] : 0u);
+  return prefix;
+}
+
+static void insertion_sort(entry* items, size_t count) {
+  for (size_t i = 1; i < count; ++i) {
+    entry item = items[i];
+    size_t j = i;
+    for (; j > 0 && compare_entries(&item, &items[j - 1]) < 0; --j) items[j] = items[j - 1];
+    items[j] = item;
+  }
+}
+
+/* A stable merge sort; `scratch` holds half of `count` entries. */
+static void merge_sort(entry* items, entry* scratch, size_t count) {
+  enum { SMALL = 12 };
+  if (count <= SMALL) {
+    insertion_sort(items, count);
+    return;
+  }
   size_t half = count / 2;
   merge_sort(items, scratch, half);
   merge_sort(items + half, scratch, count - half);
+  if (compare_entries(&items[half], &items[half - 1]) >= 0) return; /* already in order */
+  memcpy(scratch, items, half * sizeof *items);
   size_t i = 0, j = half, k = 0;
-  while (i < half && j < count) scratch[k++] = sort_compare(&order, items[j], items[i]) < 0 ? items[j++] : items[i++];
-  while (i < half) scratch[k++] = items[i++];
-  while (j < count) scratch[k++] = items[j++];
-  memcpy(items, scratch, count * sizeof *items);
+  while (i < half && j < count) items[k++] = compare_entries(&items[j], &scratch[i]) < 0 ? items[j++] : scratch[i++];
+  while (i < half) items[k++] = scratch[i++];
 }
 
 /* --- the command line ------------------------------------------------------ */
@@ -367,37 +406,62 @@ static void set_up_random(const request* wanted) {
 
 /* --- input and output -------------------------------------------------------- */
 
-/* Reads every file into its own list of lines; ends the process with status
- * 2 when one cannot be read, since nothing is written from part of the
- * input. */
-static kit_lines* read_inputs(char* const* files, size_t count) {
-  kit_lines* inputs = kit_alloc(count * sizeof *inputs);
-  kit_buf line = {0};
-  for (size_t i = 0; i < count; ++i) {
-    inputs[i] = (kit_lines){0};
-    FILE* in = kit_open(files[i]);
-    if (in == NULL) exit(TROUBLE);
-    while (kit_read_line(in, &line, line_end)) kit_lines_add(&inputs[i], line.data, kit_line_content(&line, line_end));
-    if (!kit_close(in, files[i])) exit(TROUBLE);
+/* One input, read whole: its bytes, and its lines pointing into them. */
+typedef struct {
+  kit_buf text;
+  kit_line* lines;
+  size_t count;
+} input_lines;
+
+static void split_lines(input_lines* input) {
+  size_t cap = 0;
+  char* p = input->text.data;
+  char* end = p + input->text.len;
+  while (p < end) {
+    char* stop = memchr(p, line_end, (size_t)(end - p));
+    if (input->count == cap) {
+      cap = cap == 0 ? 1024 : cap * 2;
+      input->lines = kit_realloc(input->lines, cap * sizeof *input->lines);
+    }
+    input->lines[input->count++] = (kit_line){p, (size_t)((stop != NULL ? stop : end) - p)};
+    if (stop == NULL) break;
+    p = stop + 1;
   }
-  kit_buf_free(&line);
+}
+
+/* Reads every file whole; ends the process with status 2 when one cannot
+ * be read, since nothing is written from part of the input. */
+static input_lines* read_inputs(char* const* files, size_t count) {
+  input_lines* inputs = kit_alloc(count * sizeof *inputs);
+  for (size_t i = 0; i < count; ++i) {
+    inputs[i] = (input_lines){0};
+    kit_input in;
+    if (!kit_input_open(&in, files[i])) exit(TROUBLE);
+    const char* block;
+    size_t got;
+    while ((got = kit_input_block(&in, &block)) > 0) kit_buf_append(&inputs[i].text, block, got);
+    if (!kit_input_close(&in)) exit(TROUBLE);
+    split_lines(&inputs[i]);
+  }
   return inputs;
 }
 
-static void put_line(const kit_line* line) {
-  fwrite(line->data, 1, line->len, stdout);
-  putchar(line_end);
+static void free_inputs(input_lines* inputs, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    kit_buf_free(&inputs[i].text);
+    free(inputs[i].lines);
+  }
+  free(inputs);
 }
 
 /* -c and -C: the status, and with -c the first line out of order. */
-static int check_order(const kit_lines* lines, const char* name, const request* wanted) {
-  for (size_t i = 1; i < lines->count; ++i) {
-    int result = sort_compare(&order, &lines->items[i - 1], &lines->items[i]);
+static int check_order(const input_lines* input, const char* name, const request* wanted) {
+  for (size_t i = 1; i < input->count; ++i) {
+    int result = sort_compare(&order, &input->lines[i - 1], &input->lines[i]);
     if (result < 0 || (result == 0 && !wanted->unique)) continue;
     if (wanted->check_letter == 'c') {
-      fflush(stdout);
       fprintf(stderr, "%s: %s:%zu: disorder: ", kit_name, name, i + 1);
-      fwrite(lines->items[i].data, 1, lines->items[i].len, stderr);
+      fwrite(input->lines[i].data, 1, input->lines[i].len, stderr);
       fputc('\n', stderr);
     }
     return EXIT_FAILURE;
@@ -408,29 +472,33 @@ static int check_order(const kit_lines* lines, const char* name, const request* 
 /* Writes a line unless -u finds it equal to the one written before. */
 static void emit(const kit_line* line, const kit_line** last, bool unique) {
   if (unique && *last != NULL && sort_compare_keys(&order, *last, line) == 0) return;
-  put_line(line);
+  fwrite(line->data, 1, line->len, stdout);
+  putc_unlocked(line_end, stdout);
   *last = line;
 }
 
-static void write_sorted(kit_lines* inputs, size_t count, bool unique) {
+static void write_sorted(const input_lines* inputs, size_t count, bool unique) {
   size_t total = 0;
   for (size_t i = 0; i < count; ++i) total += inputs[i].count;
-  const kit_line** sorted = kit_alloc(total * sizeof *sorted);
-  const kit_line** scratch = kit_alloc(total * sizeof *scratch);
+  entry* sorted = kit_alloc(total * sizeof *sorted + 1);
+  entry* scratch = kit_alloc(total / 2 * sizeof *scratch + 1);
   size_t at = 0;
   for (size_t i = 0; i < count; ++i) {
-    for (size_t j = 0; j < inputs[i].count; ++j) sorted[at++] = &inputs[i].items[j];
+    for (size_t j = 0; j < inputs[i].count; ++j) {
+      const kit_line* line = &inputs[i].lines[j];
+      sorted[at++] = (entry){bytewise_direction != 0 ? prefix_of(line) : 0, line};
+    }
   }
   merge_sort(sorted, scratch, total);
   const kit_line* last = NULL;
-  for (size_t i = 0; i < total; ++i) emit(sorted[i], &last, unique);
+  for (size_t i = 0; i < total; ++i) emit(sorted[i].line, &last, unique);
   free(sorted);
   free(scratch);
 }
 
 /* -m: the files are taken as sorted and merged line by line; of equal
  * lines the one from the earlier file comes first. */
-static void write_merged(kit_lines* inputs, size_t count, bool unique) {
+static void write_merged(const input_lines* inputs, size_t count, bool unique) {
   size_t* next = kit_alloc(count * sizeof *next);
   for (size_t i = 0; i < count; ++i) next[i] = 0;
   const kit_line* last = NULL;
@@ -438,15 +506,25 @@ static void write_merged(kit_lines* inputs, size_t count, bool unique) {
     size_t best = count;
     for (size_t i = 0; i < count; ++i) {
       if (next[i] == inputs[i].count) continue;
-      if (best == count ||
-          sort_compare(&order, &inputs[i].items[next[i]], &inputs[best].items[next[best]]) < 0) {
+      const kit_line* candidate = &inputs[i].lines[next[i]];
+      if (best == count || sort_compare(&order, candidate, &inputs[best].lines[next[best]]) < 0) {
         best = i;
       }
     }
     if (best == count) break;
-    emit(&inputs[best].items[next[best]++], &last, unique);
+    emit(&inputs[best].lines[next[best]++], &last, unique);
   }
   free(next);
+}
+
+/* Standard output becomes the -o file, once every input is read, since the
+ * file may be one of them. */
+static void open_output(const char* name) {
+  if (name == NULL || strcmp(name, "-") == 0) return;
+  if (freopen(name, "w", stdout) == NULL) {
+    kit_warn_errno(name);
+    exit(TROUBLE);
+  }
 }
 
 int main(int argc, char** argv) {
@@ -473,22 +551,16 @@ int main(int argc, char** argv) {
   }
   char* const* files = kit_operand_files(&scan);
   size_t count = scan.operand_count > 0 ? scan.operand_count : 1;
-  kit_lines* inputs = read_inputs(files, count);
+  input_lines* inputs = read_inputs(files, count);
   if (wanted.check_letter != 0) return check_order(&inputs[0], files[0], &wanted);
-
-  /* Only now, with every input read, may the output replace one of them. */
-  if (wanted.output_name != NULL && strcmp(wanted.output_name, "-") != 0 &&
-      freopen(wanted.output_name, "w", stdout) == NULL) {
-    kit_warn_errno(wanted.output_name);
-    return TROUBLE;
-  }
+  open_output(wanted.output_name);
+  bytewise_direction = sort_bytewise_direction(&order);
   if (wanted.merge) {
     write_merged(inputs, count, wanted.unique);
   } else {
     write_sorted(inputs, count, wanted.unique);
   }
-  for (size_t i = 0; i < count; ++i) kit_lines_free(&inputs[i]);
-  free(inputs);
+  free_inputs(inputs, count);
   free(order.keys);
   free(keys.items);
   return kit_finish(EXIT_SUCCESS, TROUBLE);

@@ -8,7 +8,7 @@
  * case), -f N or -N (skip N fields: a field is blanks then non-blanks), -s N
  * or +N (then skip N bytes), -w N (compare at most N bytes), -z (lines end
  * with NUL), and their long names. "-" is standard input or standard
- * output. Only the current group's first and last lines are kept. */
+ * output. One line is kept besides the one being read. */
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,8 +25,11 @@ static enum grouping grouping = NO_GROUPS;
 static enum repeated_groups repeated_groups = REPEATED_NONE;
 
 static FILE* out;
-static kit_buf first;    /* the current group's first line, without its delimiter */
-static kit_buf previous; /* its latest line, for every repeated line but the last */
+/* The one line kept, without its delimiter: the current group's first, or
+ * with -D -u its latest, which is printed once the next one comes. Lines
+ * compare against it either way, since being equal by the key is
+ * transitive. */
+static kit_buf kept;
 static uintmax_t group_size;
 static uintmax_t groups_shown;
 
@@ -68,7 +71,7 @@ static bool same(kit_line a, kit_line b) {
 static void put_line(kit_line line, uintmax_t count) {
   if (show_counts) fprintf(out, "%7ju ", count);
   fwrite(line.data, 1, line.len, out);
-  putc(delimiter, out);
+  putc_unlocked(delimiter, out);
 }
 
 static void put_separator(void) { putc(delimiter, out); }
@@ -95,10 +98,7 @@ static void group_line(kit_line line) {
 
 /* -D: a group's lines once it has a second, all but the last with -u. */
 static void repeated_line(kit_line line) {
-  if (group_size == 1) {
-    copy_line(&previous, line);
-    return;
-  }
+  if (group_size == 1) return;
   if (group_size == 2) {
     if (repeated_groups == REPEATED_PREPEND || (repeated_groups == REPEATED_SEPARATE && groups_shown > 0)) {
       put_separator();
@@ -106,10 +106,10 @@ static void repeated_line(kit_line line) {
     groups_shown++;
   }
   if (only_unique) {
-    put_line(as_line(&previous), 0);
-    copy_line(&previous, line);
+    put_line(as_line(&kept), 0);
+    copy_line(&kept, line);
   } else {
-    if (group_size == 2) put_line(as_line(&previous), 0);
+    if (group_size == 2) put_line(as_line(&kept), 0);
     put_line(line, 0);
   }
 }
@@ -119,15 +119,15 @@ static void end_group(void) {
   if (grouping == GROUP_APPEND) put_separator();
   if (grouping != NO_GROUPS || all_repeated) return;
   if ((group_size > 1 && only_unique) || (group_size == 1 && only_repeated)) return;
-  put_line(as_line(&first), group_size);
+  put_line(as_line(&kept), group_size);
 }
 
 static void add_line(kit_line line) {
-  if (group_size > 0 && same(as_line(&first), line)) {
+  if (group_size > 0 && same(as_line(&kept), line)) {
     group_size++;
   } else {
     end_group();
-    copy_line(&first, line);
+    copy_line(&kept, line);
     group_size = 1;
   }
   if (grouping != NO_GROUPS) {
@@ -259,24 +259,22 @@ int main(int argc, char** argv) {
   check_combinations();
   const char* input_name = operands > 0 ? options.operands[0] : "-";
   const char* output_name = operands == 2 ? options.operands[1] : "-";
-  FILE* in = kit_open(input_name);
-  if (in == NULL) return EXIT_FAILURE;
+  kit_input in;
+  if (!kit_input_open(&in, input_name)) return EXIT_FAILURE;
   out = stdout;
   if (strcmp(output_name, "-") != 0 && (out = fopen(output_name, "w")) == NULL) {
     kit_warn_errno(output_name);
     return EXIT_FAILURE;
   }
-  kit_buf line = {0};
-  while (kit_read_line(in, &line, delimiter)) {
-    kit_line current = {line.data, kit_line_content(&line, delimiter)};
-    add_line(current);
+  kit_line line;
+  while (kit_input_line(&in, delimiter, &line)) {
+    if (line.len > 0 && line.data[line.len - 1] == delimiter) --line.len;
+    add_line(line);
   }
   end_group();
   if (grouping == GROUP_BOTH && groups_shown > 0) put_separator();
-  kit_buf_free(&line);
-  kit_buf_free(&first);
-  kit_buf_free(&previous);
-  int status = kit_close(in, input_name) ? EXIT_SUCCESS : EXIT_FAILURE;
+  kit_buf_free(&kept);
+  int status = kit_input_close(&in) ? EXIT_SUCCESS : EXIT_FAILURE;
   if (out != stdout && fclose(out) != 0) {
     kit_warn_errno(output_name);
     status = EXIT_FAILURE;

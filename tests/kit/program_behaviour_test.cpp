@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit_support.h"
@@ -116,6 +117,23 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
     const RunResult result = runScript(script, program(c.program), c.args, dir.path());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.expected);
+  }
+}
+
+// uniq keeps one line besides the one it reads, whatever it prints: three
+// equal lines of 40 MB fit in 146 MiB of address space, where a third
+// buffer of the line would not.
+TEST_F(KitPrograms, UniqHoldsTwoLinesAtMost) {
+  const std::string producer =
+      "for i in 1 2 3; do head -c 40000000 /dev/zero | tr '\\000' a; echo; done | "
+      "{ ulimit -v 150000 && exec \"$0\" \"$@\"; } | wc -c";
+  TempDir dir(root());
+  for (const auto& [args, size] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"-c"}, "40000009"}, {{"-D"}, "120000003"}, {{"-D", "-u"}, "80000002"}, {{"--group"}, "120000003"}}) {
+    SCOPED_TRACE(args.back());
+    const RunResult result = runScript(producer, program("uniq"), args, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, size + "\n");
   }
 }
 
