@@ -519,6 +519,5 @@ int main(int argc, char** argv) {
   int status = kit_each_file(files, &(kit_each){.headers = headers, .process = tail_file});
   if (follow == FOLLOW_NONE || only_pipes()) return kit_finish(status, EXIT_FAILURE);
   int followed_status = follow_files();
-  /* Followed by name with --retry, a file missing at the start is no failure: it is waited for. */
-  return status != EXIT_SUCCESS && !(retry && follow == FOLLOW_NAME) ? status : followed_status;
+  return status != EXIT_SUCCESS ? status : followed_status;
 }
