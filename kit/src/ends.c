@@ -61,13 +61,10 @@ enum kit_number kit_parse_size(const char* text, uintmax_t* value) {
 
 uintmax_t kit_size_argument(const char* text, const char* unit) {
   uintmax_t value = 0;
-  switch (kit_parse_size(text, &value)) {
-    case KIT_NUMBER_OK:
-      break;
-    case KIT_NUMBER_INVALID:
-      kit_die(EXIT_FAILURE, "invalid number of %s: '%s'", unit, text);
-    case KIT_NUMBER_TOO_LARGE:
-      kit_die(EXIT_FAILURE, "invalid number of %s: '%s': value too large", unit, text);
+  enum kit_number result = kit_parse_size(text, &value);
+  if (result != KIT_NUMBER_OK) {
+    kit_die(EXIT_FAILURE, "invalid number of %s: '%s'%s", unit, text,
+            result == KIT_NUMBER_TOO_LARGE ? ": value too large" : "");
   }
   return value;
 }
@@ -78,6 +75,30 @@ char* kit_traditional_count(const char* digits, size_t count, char multiplier) {
   text[count] = multiplier;
   text[count + 1] = '\0';
   return text;
+}
+
+/* --- the first part of an input ------------------------------------------ */
+
+uintmax_t kit_pass_first(kit_input* in, uintmax_t count, int delimiter, enum kit_dropped passed) {
+  uintmax_t left = count, total = 0;
+  size_t available;
+  while (left > 0 && (available = kit_input_fill(in)) > 0) {
+    const char* block = in->data + in->start;
+    size_t used = available;
+    if (delimiter < 0) {
+      if (left < used) used = (size_t)left;
+      left -= used;
+    } else {
+      for (const char* p = block; left > 0 && (p = memchr(p, delimiter, available - (size_t)(p - block))) != NULL;) {
+        used = (size_t)(++p - block);
+        --left;
+      }
+    }
+    if (passed == KIT_WRITE_DROPPED) kit_write(block, used);
+    kit_input_take(in, used);
+    total += used;
+  }
+  return total;
 }
 
 /* --- the last part of an input --------------------------------------------- */
@@ -158,6 +179,24 @@ uintmax_t kit_window_dropped(const kit_window* window) { return window->base + w
 
 void kit_window_write(const kit_window* window) {
   kit_write(window->text.data + window->start, window->text.len - window->start);
+}
+
+uintmax_t kit_keep_last(kit_input* in, uintmax_t keep, int delimiter, enum kit_dropped dropped) {
+  kit_window window = {.delimiter = delimiter};
+  const char* block;
+  size_t got;
+  while ((got = kit_input_block(in, &block)) > 0) {
+    kit_window_add(&window, block, got);
+    if (delimiter < 0) {
+      kit_window_keep_bytes(&window, keep, dropped);
+    } else {
+      kit_window_keep_lines(&window, keep, dropped);
+    }
+  }
+  if (dropped == KIT_FORGET_DROPPED) kit_window_write(&window);
+  uintmax_t written = kit_window_dropped(&window);
+  kit_window_free(&window);
+  return written;
 }
 
 void kit_window_free(kit_window* window) {

@@ -68,56 +68,15 @@ static bool traditional_form(const char* word) {
   return true;
 }
 
-/* The first `count` lines or bytes, a block at a time, so that a line may
- * be longer than memory. Returns how many bytes were written. */
-static uintmax_t head_start(kit_input* in) {
-  uintmax_t left = count, written = 0;
-  size_t available;
-  while (left > 0 && (available = kit_input_fill(in)) > 0) {
-    const char* block = in->data + in->start;
-    size_t used = available;
-    if (count_bytes) {
-      if (left < used) used = (size_t)left;
-      left -= used;
-    } else {
-      for (const char* p = block; left > 0 && (p = memchr(p, delimiter, available - (size_t)(p - block))) != NULL;) {
-        used = (size_t)(++p - block);
-        --left;
-      }
-    }
-    kit_write(block, used);
-    kit_input_take(in, used);
-    written += used;
-  }
-  return written;
-}
-
-/* Everything except the last `count` lines or bytes, written as soon as
- * enough of the input follows it. Returns how many bytes were written. */
-static uintmax_t head_all_but_last(kit_input* in) {
-  kit_window window = {.delimiter = count_bytes ? -1 : delimiter};
-  const char* block;
-  size_t got;
-  while ((got = kit_input_block(in, &block)) > 0) {
-    kit_window_add(&window, block, got);
-    if (count_bytes) {
-      kit_window_keep_bytes(&window, count, KIT_WRITE_DROPPED);
-    } else {
-      kit_window_keep_lines(&window, count, KIT_WRITE_DROPPED);
-    }
-  }
-  uintmax_t written = kit_window_dropped(&window);
-  kit_window_free(&window);
-  return written;
-}
-
 /* Standard input may be read on by another program: where it can seek,
  * its offset goes back to just after the part that was printed, whatever
  * was read beyond it. */
 static bool head_file(kit_input* in, void* context) {
   (void)context;
   off_t start = strcmp(in->name, "-") == 0 ? lseek(in->fd, 0, SEEK_CUR) : -1;
-  uintmax_t written = all_but_last ? head_all_but_last(in) : head_start(in);
+  int unit_end = count_bytes ? -1 : delimiter;
+  uintmax_t written = all_but_last ? kit_keep_last(in, count, unit_end, KIT_WRITE_DROPPED)
+                                   : kit_pass_first(in, count, unit_end, KIT_WRITE_DROPPED);
   if (start >= 0) lseek(in->fd, start + (off_t)written, SEEK_SET);
   return true;
 }

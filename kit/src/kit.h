@@ -369,4 +369,15 @@ void kit_window_write(const kit_window* window);
 
 void kit_window_free(kit_window* window);
 
+/* Streams the input through a window that keeps its last `keep` lines
+ * (bytes when `delimiter` is negative): with KIT_WRITE_DROPPED writes all
+ * but those, as head -n -N does, else writes only those at the end, as
+ * tail does. Returns how many bytes were dropped. */
+uintmax_t kit_keep_last(kit_input* in, uintmax_t keep, int delimiter, enum kit_dropped dropped);
+
+/* Takes the first `count` lines (bytes when `delimiter` is negative) of
+ * the input, a block at a time however long a line, writing them with
+ * KIT_WRITE_DROPPED. Returns how many bytes were taken. */
+uintmax_t kit_pass_first(kit_input* in, uintmax_t count, int delimiter, enum kit_dropped passed);
+
 #endif

@@ -84,43 +84,8 @@ static void write_rest(kit_input* in) {
   while ((got = kit_input_block(in, &block)) > 0) kit_write(block, got);
 }
 
-/* From line or byte `count` on (1-based; 0 means 1), read from the start. */
-static void tail_from_start(kit_input* in) {
-  uintmax_t skip = count > 0 ? count - 1 : 0;
-  size_t available;
-  while (skip > 0 && (available = kit_input_fill(in)) > 0) {
-    const char* block = in->data + in->start;
-    size_t used = available;
-    if (count_bytes) {
-      if (skip < used) used = (size_t)skip;
-      skip -= used;
-    } else {
-      for (const char* p = block; skip > 0 && (p = memchr(p, delimiter, available - (size_t)(p - block))) != NULL;) {
-        used = (size_t)(++p - block);
-        --skip;
-      }
-    }
-    kit_input_take(in, used);
-  }
-  write_rest(in);
-}
-
-/* The last part of an input that cannot seek: only that part is kept. */
-static void tail_of_stream(kit_input* in) {
-  kit_window window = {.delimiter = count_bytes ? -1 : delimiter};
-  const char* block;
-  size_t got;
-  while ((got = kit_input_block(in, &block)) > 0) {
-    kit_window_add(&window, block, got);
-    if (count_bytes) {
-      kit_window_keep_bytes(&window, count, KIT_FORGET_DROPPED);
-    } else {
-      kit_window_keep_lines(&window, count, KIT_FORGET_DROPPED);
-    }
-  }
-  kit_window_write(&window);
-  kit_window_free(&window);
-}
+/* The end of a counted unit: a line's delimiter, or -1 for bytes. */
+static int unit_end(void) { return count_bytes ? -1 : delimiter; }
 
 /* Where the last `count` lines of [start, end) of a file begin, found by
  * reading blocks backwards from the end. A last line without delimiter
@@ -388,9 +353,10 @@ static bool tail_file(kit_input* in, void* context) {
     end = status.st_size < start ? start : status.st_size;
     tail_of_file(in, start, end);
   } else if (from_start) {
-    tail_from_start(in);
+    kit_pass_first(in, count > 0 ? count - 1 : 0, unit_end(), KIT_FORGET_DROPPED); /* 1-based; 0 means 1 */
+    write_rest(in);
   } else {
-    tail_of_stream(in);
+    kit_keep_last(in, count, unit_end(), KIT_FORGET_DROPPED);
   }
   followed* file = follow != FOLLOW_NONE ? entry_of(in->name) : NULL;
   if (file != NULL && in->error == 0) {
