@@ -17,23 +17,27 @@ static const kit_long_option long_options[] = {
     {NULL, KIT_NO_ARGUMENT, 0},
 };
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-d [-i]] [-w COLUMNS] [FILE]");
-  bool decode = false, ignore_garbage = false;
-  size_t wrap = 76;
+typedef struct {
+  bool decode, ignore_garbage;
+  size_t wrap;
+  const char* path;
+} settings;
+
+static settings parse_command_line(int argc, char** argv) {
+  settings s = {.wrap = 76};
   kit_options options;
   kit_options_begin(&options, argc, argv, "diw:", long_options);
   int option;
   while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
       case 'd':
-        decode = true;
+        s.decode = true;
         break;
       case 'i':
-        ignore_garbage = true;
+        s.ignore_garbage = true;
         break;
       case 'w':
-        if (!kit_parse_count(options.argument, &wrap)) {
+        if (!kit_parse_count(options.argument, &s.wrap)) {
           kit_die(EXIT_FAILURE, "invalid wrap size: '%s'", options.argument);
         }
         break;
@@ -42,26 +46,44 @@ int main(int argc, char** argv) {
     }
   }
   kit_check_operands(&options, 1);
-  const char* path = kit_operand_files(&options)[0];
-  FILE* in = kit_open(path);
-  if (in == NULL) return EXIT_FAILURE;
+  s.path = kit_operand_files(&options)[0];
+  return s;
+}
 
-  unsigned char chunk[65536];
+static bool decode(kit_input* input, bool ignore_garbage) {
+  b64_decoder decoder;
+  b64_decode_start(&decoder, ignore_garbage);
+  const char* block;
   size_t got;
   bool valid = true;
-  if (decode) {
-    b64_decoder decoder;
-    b64_decode_start(&decoder, ignore_garbage);
-    while (valid && (got = fread(chunk, 1, sizeof chunk, in)) > 0) valid = b64_decode(&decoder, chunk, got, stdout);
-    if (valid) valid = b64_decode_finish(&decoder, stdout);
+  while (valid && (got = kit_input_block(input, &block)) > 0) {
+    valid = b64_decode(&decoder, (const unsigned char*)block, got);
+  }
+  return b64_decode_finish(&decoder) && valid;
+}
+
+static void encode(kit_input* input, size_t wrap) {
+  b64_encoder encoder;
+  b64_encode_start(&encoder, wrap);
+  const char* block;
+  size_t got;
+  while ((got = kit_input_block(input, &block)) > 0) b64_encode(&encoder, (const unsigned char*)block, got);
+  b64_encode_finish(&encoder);
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-d [-i]] [-w COLUMNS] [FILE]");
+  settings s = parse_command_line(argc, argv);
+  kit_input input;
+  if (!kit_input_open(&input, s.path)) return EXIT_FAILURE;
+  bool valid = true;
+  if (s.decode) {
+    valid = decode(&input, s.ignore_garbage);
   } else {
-    b64_encoder encoder;
-    b64_encode_start(&encoder, wrap);
-    while ((got = fread(chunk, 1, sizeof chunk, in)) > 0) b64_encode(&encoder, chunk, got, stdout);
-    b64_encode_finish(&encoder, stdout);
+    encode(&input, s.wrap);
   }
   int status = EXIT_SUCCESS;
-  if (!kit_close(in, path)) status = EXIT_FAILURE;
+  if (!kit_input_close(&input)) status = EXIT_FAILURE;
   if (!valid) {
     kit_warn("invalid input");
     status = EXIT_FAILURE;

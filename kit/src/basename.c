@@ -15,7 +15,8 @@ static void put_base(const char* name, const char* suffix, char end) {
   size_t len = strlen(name);
   while (len > 1 && name[len - 1] == '/') --len;
   if (len == 1 && name[0] == '/') {
-    printf("/%c", end);
+    kit_write_byte('/');
+    kit_write_byte(end);
     return;
   }
   size_t start = len;
@@ -25,8 +26,8 @@ static void put_base(const char* name, const char* suffix, char end) {
   if (suffix_len > 0 && suffix_len < base_len && memcmp(name + len - suffix_len, suffix, suffix_len) == 0) {
     base_len -= suffix_len;
   }
-  fwrite(name + start, 1, base_len, stdout);
-  putchar(end);
+  kit_write(name + start, base_len);
+  kit_write_byte(end);
 }
 
 static const kit_long_option long_options[] = {

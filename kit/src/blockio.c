@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kit.h"
@@ -12,11 +13,20 @@
 
 static bool is_standard_input(const char* path) { return strcmp(path, "-") == 0; }
 
-bool kit_input_open(kit_input* input, const char* path) {
+/* Opens `path`, or takes standard input for "-" when `dash` says so. */
+static bool open_input(kit_input* input, const char* path, bool dash) {
   *input = (kit_input){.fd = STDIN_FILENO, .name = path};
-  if (is_standard_input(path)) return true;
-  input->fd = open(path, O_RDONLY);
-  if (input->fd >= 0) return true;
+  if (!dash || !is_standard_input(path)) input->fd = open(path, O_RDONLY);
+  if (input->fd < 0) return false;
+  struct stat status;
+  input->regular = fstat(input->fd, &status) == 0 && S_ISREG(status.st_mode);
+  return true;
+}
+
+bool kit_input_try(kit_input* input, const char* path) { return open_input(input, path, true); }
+
+bool kit_input_open(kit_input* input, const char* path) {
+  if (kit_input_try(input, path)) return true;
   kit_warn_errno(path);
   return false;
 }
@@ -29,6 +39,9 @@ size_t kit_input_fill(kit_input* input) {
     input->data = kit_alloc(KIT_BLOCK);
     input->cap = KIT_BLOCK;
   }
+  /* A read from a pipe or a terminal may wait: what came before it is
+   * written out first, so that output keeps pace with its input. */
+  if (!input->regular) kit_write_flush();
   for (;;) {
     ssize_t got = read(input->fd, input->data, input->cap);
     if (got > 0) {
@@ -86,7 +99,7 @@ bool kit_input_line(kit_input* input, int delimiter, kit_line* line) {
 
 bool kit_input_close(kit_input* input) {
   bool ok = input->error == 0;
-  if (input->fd != STDIN_FILENO) close(input->fd);
+  if (input->fd != STDIN_FILENO && input->fd >= 0) close(input->fd);
   free(input->data);
   kit_buf_free(&input->long_line);
   if (!ok) {
@@ -95,6 +108,45 @@ bool kit_input_close(kit_input* input) {
   }
   *input = (kit_input){.fd = -1};
   return ok;
+}
+
+/* A byte of a word is zero exactly when its high bit stays clear after
+ * adding 0x7F to its low seven bits and or-ing in the byte itself: the
+ * result has 1 in each byte that was zero, 0 elsewhere. */
+static uint64_t zero_marks(uint64_t word) {
+  const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((word & low) + low) | word | low) >> 7;
+}
+
+/* The sum of the eight bytes of a word, in 16-bit lanes to hold it. */
+static size_t byte_sum(uint64_t lanes) {
+  const uint64_t even = 0x00FF00FF00FF00FFull;
+  uint64_t pairs = (lanes & even) + (lanes >> 8 & even);
+  return (size_t)((pairs * 0x0001000100010001ull) >> 48);
+}
+
+static uint64_t load_word(const char* p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
+size_t kit_count_byte(const char* data, size_t count, char byte) {
+  const uint64_t spread = 0x0101010101010101ull * (unsigned char)byte;
+  size_t found = 0;
+  size_t i = 0;
+  while (i + 32 <= count) {
+    /* Marks add up in the bytes of one word, four per step at most: 63
+     * steps fit before a byte could overflow. */
+    uint64_t lanes = 0;
+    for (int steps = 0; steps < 63 && i + 32 <= count; ++steps, i += 32) {
+      lanes += zero_marks(load_word(data + i) ^ spread) + zero_marks(load_word(data + i + 8) ^ spread) +
+               zero_marks(load_word(data + i + 16) ^ spread) + zero_marks(load_word(data + i + 24) ^ spread);
+    }
+    found += byte_sum(lanes);
+  }
+  for (; i < count; ++i) found += data[i] == byte;
+  return found;
 }
 
 /* --- output --------------------------------------------------------------- */
@@ -175,7 +227,8 @@ int kit_each_file(char* const* files, const kit_each* each) {
   bool first = true;
   for (; *files != NULL; ++files) {
     kit_input input;
-    if (!kit_input_open(&input, *files)) {
+    if (!open_input(&input, *files, !each->dash_is_a_file)) {
+      kit_warn_errno(*files);
       status = EXIT_FAILURE;
       continue;
     }

@@ -34,19 +34,20 @@ static void put_column(int column, const kit_buf* line) {
   for (int before = 1; before < column; ++before) {
     if (!shown[before]) continue;
     if (delimiter == NULL) {
-      putchar('\t');
+      kit_write_byte('\t');
     } else if (*delimiter == '\0') {
-      putchar('\0');
+      kit_write_byte('\0');
     } else {
-      fputs(delimiter, stdout);
+      kit_write_string(delimiter);
     }
   }
-  fwrite(line->data, 1, line->len, stdout);
-  putchar(line_end);
+  kit_write(line->data, line->len);
+  kit_write_byte(line_end);
 }
 
 typedef struct {
-  FILE* file;
+  kit_input* source; /* its own, or the first input's when both are "-" */
+  kit_input own;
   const char* name;
   kit_buf line, previous, spare;
   bool has_line, has_previous;
@@ -56,8 +57,11 @@ typedef struct {
 static bool unpaired_seen;
 
 static bool read_into(input* in, kit_buf* buf) {
-  if (!kit_read_line(in->file, buf, line_end)) return false;
-  buf->len = kit_line_content(buf, line_end); /* compared and written without it */
+  kit_line line;
+  if (!kit_input_line(in->source, line_end, &line)) return false;
+  buf->len = 0;
+  /* compared and written without its end */
+  kit_buf_append(buf, line.data, line.len - (line.data[line.len - 1] == line_end ? 1 : 0));
   return true;
 }
 
@@ -106,16 +110,20 @@ static void set_delimiter(const char* text) {
 /* The counts of the three columns, shown or not. */
 static void put_total(const uintmax_t counts[4]) {
   const char* between = delimiter != NULL ? delimiter : "\t";
-  printf("%ju%s%ju%s%ju%stotal%c", counts[1], between, counts[2], between, counts[3], between, line_end);
+  for (int column = 1; column <= 3; ++column) {
+    kit_write_number(counts[column], 0, ' ');
+    kit_write_string(between);
+  }
+  kit_write_string("total");
+  kit_write_byte(line_end);
 }
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-123z] [--output-delimiter=STRING] [--total] [--[no]check-order] FILE1 FILE2");
+/* The options; returns whether --total was given. */
+static bool parse_command_line(int argc, char** argv, kit_options* options) {
   bool total = false;
-  kit_options options;
-  kit_options_begin(&options, argc, argv, "123z", long_options);
+  kit_options_begin(options, argc, argv, "123z", long_options);
   int option;
-  while ((option = kit_next_option(&options)) != -1) {
+  while ((option = kit_next_option(options)) != -1) {
     switch (option) {
       case '1':
         shown[1] = false;
@@ -136,7 +144,7 @@ int main(int argc, char** argv) {
         order_check = CHECK_NEVER;
         break;
       case OPTION_OUTPUT_DELIMITER:
-        set_delimiter(options.argument);
+        set_delimiter(options->argument);
         break;
       case OPTION_TOTAL:
         total = true;
@@ -145,14 +153,25 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  kit_require_operands(&options, 2);
-  kit_check_operands(&options, 2);
+  kit_require_operands(options, 2);
+  kit_check_operands(options, 2);
+  return total;
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-123z] [--output-delimiter=STRING] [--total] [--[no]check-order] FILE1 FILE2");
+  kit_options options;
+  bool total = parse_command_line(argc, argv, &options);
   input inputs[2];
   memset(inputs, 0, sizeof inputs);
   for (int i = 0; i < 2; ++i) {
     inputs[i].name = options.operands[i];
-    inputs[i].file = kit_open(inputs[i].name);
-    if (inputs[i].file == NULL) return EXIT_FAILURE;
+    inputs[i].source = &inputs[i].own;
+    if (i == 1 && strcmp(inputs[0].name, "-") == 0 && strcmp(inputs[1].name, "-") == 0) {
+      inputs[1].source = inputs[0].source;
+    } else if (!kit_input_open(inputs[i].source, inputs[i].name)) {
+      return EXIT_FAILURE;
+    }
   }
   for (int i = 0; i < 2; ++i) inputs[i].has_line = read_into(&inputs[i], &inputs[i].line);
   uintmax_t counts[4] = {0, 0, 0, 0};
@@ -181,8 +200,8 @@ int main(int argc, char** argv) {
   if (total) put_total(counts);
   int status = EXIT_SUCCESS;
   for (int i = 0; i < 2; ++i) {
-    bool again = i == 1 && inputs[1].file == inputs[0].file;
-    if (!again && !kit_close(inputs[i].file, inputs[i].name)) status = EXIT_FAILURE;
+    bool again = inputs[i].source != &inputs[i].own;
+    if (!again && !kit_input_close(inputs[i].source)) status = EXIT_FAILURE;
     kit_buf_free(&inputs[i].line);
     kit_buf_free(&inputs[i].previous);
     kit_buf_free(&inputs[i].spare);

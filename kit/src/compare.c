@@ -8,19 +8,19 @@
 
 enum { TROUBLE = 2 };
 
-static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+/* A newline is a blank too: it is only ever inside a line when lines end
+ * with NUL, and there it separates fields like the others. */
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 /* --- keys -------------------------------------------------------------- */
 
-/* Reads decimal digits at *p; false when there are none. Values too large
- * for size_t saturate: a field that far away is past every line's end. */
+/* Reads a count at *p (white space and '+' may come first); false when
+ * there is none. Values too large for size_t saturate: a field that far
+ * away is past every line's end. */
 static bool read_count(const char** p, size_t* value) {
-  if (!isdigit((unsigned char)**p)) return false;
-  *value = 0;
-  for (; isdigit((unsigned char)**p); ++*p) {
-    size_t digit = (size_t)(**p - '0');
-    *value = *value > (SIZE_MAX - digit) / 10 ? SIZE_MAX : *value * 10 + digit;
-  }
+  const char* end = kit_scan_size(*p, value);
+  if (end == NULL) return false;
+  *p = end;
   return true;
 }
 
@@ -48,32 +48,36 @@ bool sort_key_option(sort_key* key, char letter, bool end) {
     default:
       break;
   }
-  static const char orderings[] = "nghMV";
+  static const char orderings[] = "nghMVR";
   const char* ordering = letter != '\0' ? strchr(orderings, letter) : NULL;
   if (ordering == NULL) return false;
-  static const enum sort_type by_letter[] = {SORT_NUMERIC, SORT_GENERAL, SORT_HUMAN, SORT_MONTH, SORT_VERSION};
+  static const enum sort_type by_letter[] = {SORT_NUMERIC, SORT_GENERAL, SORT_HUMAN,
+                                             SORT_MONTH,   SORT_VERSION, SORT_RANDOM};
   key->type = by_letter[ordering - orderings];
   key->orderings |= (unsigned char)(1u << key->type);
+  if (key->orderings & (1u << SORT_RANDOM)) key->type = SORT_RANDOM;
   return true;
 }
 
 void sort_check_key(const sort_key* key) {
-  unsigned numeric = key->orderings & ~(1u << SORT_VERSION);
-  bool several = (key->orderings & (key->orderings - 1u)) != 0;
+  unsigned given = key->orderings;
+  if (given & (1u << SORT_RANDOM)) given &= ~(1u << SORT_VERSION); /* -R simply wins */
+  unsigned numeric = given & ~(1u << SORT_VERSION | 1u << SORT_RANDOM);
+  bool several = (given & (given - 1u)) != 0;
   if (!several && !(numeric != 0 && (key->dictionary || key->printable))) return;
   /* The letters of the options in conflict, as the user may have typed them. */
-  char letters[8];
+  char letters[16];
   size_t count = 0;
   static const struct {
     char letter;
     int type;
-  } named[] = {{'d', -1}, {'g', SORT_GENERAL}, {'h', SORT_HUMAN}, {'i', -2}, {'M', SORT_MONTH}, {'n', SORT_NUMERIC},
-               {'V', SORT_VERSION}};
+  } named[] = {{'d', -1},         {'g', SORT_GENERAL}, {'h', SORT_HUMAN},  {'i', -2},
+               {'M', SORT_MONTH}, {'n', SORT_NUMERIC}, {'R', SORT_RANDOM}, {'V', SORT_VERSION}};
   for (size_t i = 0; i < sizeof named / sizeof named[0]; ++i) {
-    bool given = named[i].type >= 0   ? (key->orderings & (1u << named[i].type)) != 0
+    bool shown = named[i].type >= 0   ? (given & (1u << named[i].type)) != 0
                  : named[i].type == -1 ? key->dictionary && numeric != 0
                                        : key->printable && numeric != 0;
-    if (given) letters[count++] = named[i].letter;
+    if (shown) letters[count++] = named[i].letter;
   }
   letters[count] = '\0';
   kit_die(TROUBLE, "options '-%s' are incompatible", letters);
@@ -149,7 +153,7 @@ bool sort_parse_old_start(const char* text, sort_key* key, bool* has_options) {
 }
 
 bool sort_parse_old_end(const char* text, sort_key* key, bool* has_options) {
-  if (text[0] != '-') return false;
+  if (text[0] != '-' || !isdigit((unsigned char)text[1])) return false; /* else it is an option */
   sort_key parsed = *key;
   size_t field, character;
   bool has_character;
@@ -321,7 +325,7 @@ static int month_of(kit_line text) {
   static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   size_t at = 0;
-  while (at < text.len && isspace((unsigned char)text.data[at])) ++at;
+  while (at < text.len && is_blank(text.data[at])) ++at;
   if (text.len - at < 3) return 0;
   char name[3];
   for (int i = 0; i < 3; ++i) name[i] = (char)toupper((unsigned char)text.data[at + (size_t)i]);
@@ -445,8 +449,65 @@ static int compare_text(const sort_key* key, kit_line a, kit_line b) {
   }
 }
 
-static int compare_by_type(const sort_key* key, kit_line a, kit_line b) {
+/* -R: SipHash-2-4 of the key, keyed from the random source, so that every
+ * run with the same source gives the same order. Equal hashes fall back on
+ * the bytes, so different keys never compare equal. */
+static uint64_t rotate(uint64_t x, int bits) { return x << bits | x >> (64 - bits); }
+
+static void sip_round(uint64_t v[4]) {
+  v[0] += v[1];
+  v[1] = rotate(v[1], 13) ^ v[0];
+  v[0] = rotate(v[0], 32);
+  v[2] += v[3];
+  v[3] = rotate(v[3], 16) ^ v[2];
+  v[0] += v[3];
+  v[3] = rotate(v[3], 21) ^ v[0];
+  v[2] += v[1];
+  v[1] = rotate(v[1], 17) ^ v[2];
+  v[2] = rotate(v[2], 32);
+}
+
+static uint64_t little_endian(const unsigned char* bytes, size_t count) {
+  uint64_t word = 0;
+  for (size_t i = count; i > 0; --i) word = word << 8 | bytes[i - 1];
+  return word;
+}
+
+static void sip_absorb(uint64_t v[4], uint64_t word) {
+  v[3] ^= word;
+  sip_round(v);
+  sip_round(v);
+  v[0] ^= word;
+}
+
+static uint64_t random_hash(const sort_order* order, kit_line text) {
+  const uint64_t k0 = order->random_key[0], k1 = order->random_key[1];
+  uint64_t v[4] = {k0 ^ 0x736f6d6570736575u, k1 ^ 0x646f72616e646f6du, k0 ^ 0x6c7967656e657261u,
+                   k1 ^ 0x7465646279746573u};
+  const unsigned char* bytes = (const unsigned char*)text.data;
+  size_t whole = text.len - text.len % 8;
+  for (size_t i = 0; i < whole; i += 8) sip_absorb(v, little_endian(bytes + i, 8));
+  sip_absorb(v, (uint64_t)text.len << 56 | little_endian(bytes + whole, text.len % 8));
+  v[2] ^= 0xff;
+  for (int i = 0; i < 4; ++i) sip_round(v);
+  return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+void sort_set_random_key(sort_order* order, const unsigned char* bytes) {
+  order->random_key[0] = little_endian(bytes, 8);
+  order->random_key[1] = little_endian(bytes + 8, 8);
+}
+
+static int compare_random(const sort_order* order, kit_line a, kit_line b) {
+  uint64_t x = random_hash(order, a), y = random_hash(order, b);
+  if (x != y) return x < y ? -1 : 1;
+  return compare_bytes(a, b);
+}
+
+static int compare_by_type(const sort_order* order, const sort_key* key, kit_line a, kit_line b) {
   switch (key->type) {
+    case SORT_RANDOM:
+      return compare_random(order, a, b);
     case SORT_NUMERIC:
       return compare_numbers(a, b);
     case SORT_GENERAL:
@@ -476,12 +537,12 @@ static kit_line filtered_copy(const sort_key* key, kit_line text) {
   return result;
 }
 
-static int compare_key(const sort_key* key, kit_line a, kit_line b) {
+static int compare_key(const sort_order* order, const sort_key* key, kit_line a, kit_line b) {
   if (key->type == SORT_TEXT || (!key->fold && !key->dictionary && !key->printable)) {
-    return compare_by_type(key, a, b);
+    return compare_by_type(order, key, a, b);
   }
   kit_line x = filtered_copy(key, a), y = filtered_copy(key, b);
-  int result = compare_by_type(key, x, y);
+  int result = compare_by_type(order, key, x, y);
   free(x.data);
   free(y.data);
   return result;
@@ -490,7 +551,7 @@ static int compare_key(const sort_key* key, kit_line a, kit_line b) {
 int sort_compare_keys(const sort_order* order, const kit_line* a, const kit_line* b) {
   for (size_t i = 0; i < order->key_count; ++i) {
     const sort_key* key = &order->keys[i];
-    int result = compare_key(key, key_text(order, key, a), key_text(order, key, b));
+    int result = compare_key(order, key, key_text(order, key, a), key_text(order, key, b));
     if (result != 0) return key->reverse ? -result : result;
   }
   return 0;

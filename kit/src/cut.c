@@ -23,102 +23,179 @@ static size_t output_delimiter_len;
 
 static void put_output_delimiter(void) {
   if (output_delimiter != NULL) {
-    fwrite(output_delimiter, 1, output_delimiter_len, stdout);
+    kit_write(output_delimiter, output_delimiter_len);
   } else if (by_fields) {
-    putchar(delimiter);
+    kit_write_byte(delimiter);
   }
 }
 
-static void cut_bytes(const char* text, size_t len) {
-  size_t last_range = SIZE_MAX;
-  for (size_t i = 0; i < len; ++i) {
-    size_t range = cut_range_of(&list, i + 1);
-    if (range == SIZE_MAX) continue;
-    if (last_range != SIZE_MAX && range != last_range) put_output_delimiter();
-    putchar(text[i]);
-    last_range = range;
-  }
-  putchar(line_end);
+/* Where a line being cut stands; lines arrive in pieces, so that a long
+ * one never needs to be held whole. */
+typedef struct {
+  /* -b and -c: the position of the piece's first byte (from 1), the first
+   * range that may still select bytes, and the range written last. */
+  size_t position, range, written_range;
+  /* -f: the field the piece starts in (from 1), whether the line has a
+   * delimiter, whether a selected field was written, and the first field,
+   * held while it is not known whether the line is written whole. */
+  size_t field;
+  bool delimited, written;
+  kit_buf held;
+} line_state;
+
+static void start_line(line_state* state) {
+  state->position = 1;
+  state->range = 0;
+  state->written_range = SIZE_MAX;
+  state->field = 1;
+  state->delimited = state->written = false;
+  state->held.len = 0;
 }
 
-/* Field `field` of a line being written piece by piece. */
-static void put_field_piece(size_t field, const char* text, size_t len, bool* written) {
-  if (cut_range_of(&list, field) == SIZE_MAX) return;
-  if (*written) put_output_delimiter();
-  fwrite(text, 1, len, stdout);
-  *written = true;
-}
-
-static void cut_fields(const char* text, size_t len) {
-  if (memchr(text, delimiter, len) == NULL) {
-    if (!only_delimited) {
-      fwrite(text, 1, len, stdout);
-      putchar(line_end);
+/* The selected bytes of a piece, range by range. */
+static void cut_bytes(line_state* state, const char* text, size_t len) {
+  size_t first = state->position, last = state->position + len - 1;
+  for (; state->range < list.count && list.ranges[state->range].low <= last; ++state->range) {
+    const cut_range* r = &list.ranges[state->range];
+    if (r->high >= first) {
+      size_t low = r->low > first ? r->low : first;
+      size_t high = r->high < last ? r->high : last;
+      if (state->written_range != SIZE_MAX && state->written_range != state->range) put_output_delimiter();
+      kit_write(text + (low - first), high - low + 1);
+      state->written_range = state->range;
     }
-    return;
+    if (r->high > last) break; /* it goes on in the next piece */
   }
-  bool written = false;
-  size_t field = 1;
-  for (size_t start = 0; start <= len; ++field) {
-    const char* end = memchr(text + start, delimiter, len - start);
-    size_t stop = end != NULL ? (size_t)(end - text) : len;
-    put_field_piece(field, text + start, stop - start, &written);
-    start = stop + 1;
-  }
-  putchar(line_end);
+  state->position += len;
 }
 
-static void cut_line(const char* text, size_t len) {
-  if (by_fields) {
-    cut_fields(text, len);
-  } else {
-    cut_bytes(text, len);
+static bool selected(size_t field) { return cut_range_of(&list, field) != SIZE_MAX; }
+
+/* The first field must wait for the line's first delimiter only when
+ * that decides whether it is written: selected under -s, or not selected
+ * without -s (a line without delimiter is written whole). */
+static bool holds_first_field(void) { return selected(1) == only_delimited; }
+
+/* Bytes of field `state->field`, which goes on after them. */
+static void field_bytes(line_state* state, const char* text, size_t len) {
+  if (state->field == 1 && !state->delimited) {
+    if (holds_first_field()) {
+      kit_buf_append(&state->held, text, len);
+    } else if (selected(1)) {
+      kit_write(text, len);
+      state->written = true;
+    }
+  } else if (selected(state->field)) {
+    kit_write(text, len);
   }
+}
+
+/* A delimiter ends the current field. */
+static void next_field(line_state* state) {
+  if (!state->delimited) {
+    state->delimited = true;
+    if (selected(1)) {
+      if (holds_first_field()) kit_write(state->held.data, state->held.len);
+      state->written = true;
+    }
+  }
+  if (++state->field < SIZE_MAX && selected(state->field)) {
+    if (state->written) put_output_delimiter();
+    state->written = true;
+  }
+}
+
+static void cut_fields(line_state* state, const char* text, size_t len) {
+  const char* end = text + len;
+  for (const char* p = text; p < end;) {
+    const char* found = memchr(p, delimiter, (size_t)(end - p));
+    const char* stop = found != NULL ? found : end;
+    field_bytes(state, p, (size_t)(stop - p));
+    if (found == NULL) break;
+    next_field(state);
+    p = found + 1;
+  }
+}
+
+static void end_line(line_state* state) {
+  if (by_fields && !state->delimited) {
+    if (only_delimited) return;
+    if (holds_first_field()) kit_write(state->held.data, state->held.len);
+  }
+  kit_write_byte(line_end);
 }
 
 /* A file of one line, seen as a line of fields: without its delimiter it
  * has none; with it, it is one field that stands as delimited, except that
  * -s drops it when the field is not selected. */
-static void put_single_field(const kit_buf* line) {
-  size_t len = kit_line_content(line, line_end);
-  if (len == line->len) {
-    cut_fields(line->data, len);
-  } else if (cut_range_of(&list, 1) != SIZE_MAX) {
-    fwrite(line->data, 1, line->len, stdout);
+static void put_single_field(const kit_line* line) {
+  bool ends = line->len > 0 && line->data[line->len - 1] == line_end;
+  if (!ends) {
+    if (!only_delimited) {
+      kit_write(line->data, line->len);
+      kit_write_byte(line_end);
+    }
+  } else if (selected(1)) {
+    kit_write(line->data, line->len);
   } else if (!only_delimited) {
-    putchar(line_end);
+    kit_write_byte(line_end);
   }
+}
+
+static size_t content_of(const kit_line* line) {
+  return line->len > 0 && line->data[line->len - 1] == line_end ? line->len - 1 : line->len;
 }
 
 /* The field delimiter is the line delimiter: the file is one line whose
  * fields are its lines, written as they are read. Only the first is held
  * back, until a second shows that the line has a delimiter at all. */
-static void cut_file_as_one_line(FILE* in) {
-  kit_buf first = {0}, line = {0};
-  if (!kit_read_line(in, &first, (unsigned char)line_end)) return;
-  if (!kit_read_line(in, &line, (unsigned char)line_end)) {
-    put_single_field(&first);
+static void cut_input_as_one_line(kit_input* input) {
+  kit_line line;
+  if (!kit_input_line(input, line_end, &line)) return;
+  kit_buf first = {0};
+  kit_buf_append(&first, line.data, line.len);
+  if (!kit_input_line(input, line_end, &line)) {
+    put_single_field(&(kit_line){first.data, first.len});
   } else {
-    bool written = false;
-    put_field_piece(1, first.data, kit_line_content(&first, line_end), &written);
+    if (selected(1)) kit_write(first.data, first.len - 1);
+    bool written = selected(1);
     size_t field = 2;
     do {
-      put_field_piece(field++, line.data, kit_line_content(&line, line_end), &written);
-    } while (kit_read_line(in, &line, (unsigned char)line_end));
-    putchar(line_end);
+      if (selected(field)) {
+        if (written) put_output_delimiter();
+        kit_write(line.data, content_of(&line));
+        written = true;
+      }
+      ++field;
+    } while (kit_input_line(input, line_end, &line));
+    kit_write_byte(line_end);
   }
   kit_buf_free(&first);
-  kit_buf_free(&line);
 }
 
-static void cut_file(FILE* in) {
+static bool cut_input(kit_input* input, void* context) {
+  line_state* state = context;
   if (by_fields && delimiter == line_end) {
-    cut_file_as_one_line(in);
-    return;
+    cut_input_as_one_line(input);
+    return true;
   }
-  kit_buf line = {0};
-  while (kit_read_line(in, &line, (unsigned char)line_end)) cut_line(line.data, kit_line_content(&line, line_end));
-  kit_buf_free(&line);
+  const char* piece;
+  bool ends_line;
+  size_t len;
+  bool in_line = false;
+  while ((len = kit_input_piece(input, line_end, &piece, &ends_line)) > 0) {
+    if (!in_line) start_line(state);
+    size_t content = len - (ends_line ? 1 : 0);
+    if (by_fields) {
+      cut_fields(state, piece, content);
+    } else if (content > 0) {
+      cut_bytes(state, piece, content);
+    }
+    in_line = !ends_line;
+    if (ends_line) end_line(state);
+  }
+  if (in_line) end_line(state);
+  return true;
 }
 
 enum { OPTION_COMPLEMENT = KIT_LONG_KEY, OPTION_OUTPUT_DELIMITER };
@@ -140,28 +217,24 @@ static void usage_error(const char* message) {
   kit_usage(EXIT_FAILURE);
 }
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv,
-           "-b LIST | -c LIST | -f LIST [-d CHAR] [-s] [-n] [-z] [--complement] [--output-delimiter=STRING] "
-           "[FILE]...");
+static void parse_command_line(int argc, char** argv, kit_options* options) {
   const char* list_text = NULL;
   int lists = 0;
   bool delimiter_given = false;
-  kit_options options;
-  kit_options_begin(&options, argc, argv, "b:c:f:d:snz", long_options);
+  kit_options_begin(options, argc, argv, "b:c:f:d:snz", long_options);
   int option;
-  while ((option = kit_next_option(&options)) != -1) {
+  while ((option = kit_next_option(options)) != -1) {
     switch (option) {
       case 'b':
       case 'c':
       case 'f':
         by_fields = option == 'f';
-        list_text = options.argument;
+        list_text = options->argument;
         ++lists;
         break;
       case 'd':
-        if (strlen(options.argument) > 1) usage_error("the delimiter must be a single character");
-        delimiter = options.argument[0];
+        if (strlen(options->argument) > 1) usage_error("the delimiter must be a single character");
+        delimiter = options->argument[0];
         delimiter_given = true;
         break;
       case 's':
@@ -176,7 +249,7 @@ int main(int argc, char** argv) {
         complement = true;
         break;
       case OPTION_OUTPUT_DELIMITER:
-        output_delimiter = options.argument;
+        output_delimiter = options->argument;
         output_delimiter_len = output_delimiter[0] == '\0' ? 1 : strlen(output_delimiter);
         break;
       default:
@@ -190,18 +263,17 @@ int main(int argc, char** argv) {
   }
   cut_parse_list(list_text, by_fields, &list);
   if (complement) cut_complement(&list);
+}
 
-  char* const* files = kit_operand_files(&options);
-  int status = EXIT_SUCCESS;
-  for (; *files != NULL; ++files) {
-    FILE* in = kit_open(*files);
-    if (in == NULL) {
-      status = EXIT_FAILURE;
-      continue;
-    }
-    cut_file(in);
-    if (!kit_close(in, *files)) status = EXIT_FAILURE;
-  }
+int main(int argc, char** argv) {
+  kit_init(argc, argv,
+           "-b LIST | -c LIST | -f LIST [-d CHAR] [-s] [-n] [-z] [--complement] [--output-delimiter=STRING] "
+           "[FILE]...");
+  kit_options options;
+  parse_command_line(argc, argv, &options);
+  line_state state = {0};
+  int status = kit_each_file(kit_operand_files(&options), &(kit_each){.process = cut_input, .context = &state});
+  kit_buf_free(&state.held);
   free(list.ranges);
   return kit_finish(status, EXIT_FAILURE);
 }

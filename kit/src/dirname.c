@@ -14,16 +14,18 @@ static void put_directory(const char* name, char end) {
   while (len > 1 && name[len - 1] == '/') --len; /* trailing slashes */
   while (len > 0 && name[len - 1] != '/') --len; /* the last component */
   if (len == 0) {
-    printf(".%c", end);
+    kit_write_byte('.');
+    kit_write_byte(end);
     return;
   }
   while (len > 0 && name[len - 1] == '/') --len; /* the slashes before it */
   if (len == 0) {
-    printf("/%c", end);
+    kit_write_byte('/');
+    kit_write_byte(end);
     return;
   }
-  fwrite(name, 1, len, stdout);
-  putchar(end);
+  kit_write(name, len);
+  kit_write_byte(end);
 }
 
 static const kit_long_option long_options[] = {

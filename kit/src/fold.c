@@ -34,37 +34,88 @@ static size_t measure(const char* text, size_t len) {
   return column;
 }
 
-static void fold_line(const char* text, size_t len, bool newline) {
-  kit_buf segment = {0};
-  size_t column = 0;
-  for (size_t i = 0; i < len;) {
-    unsigned char c = (unsigned char)text[i];
-    size_t next = advance(column, c);
-    if (next <= width || segment.len == 0) { /* one too wide even alone stands on its own line */
-      kit_buf_push(&segment, (char)c);
-      column = next;
-      ++i;
-      continue;
+/* The line being folded, which may arrive in pieces: its column, and
+ * whether any byte went onto the current output line yet. With -s the
+ * output line is held back until it breaks, to break it after its last
+ * blank; otherwise bytes go out as they come. */
+typedef struct {
+  size_t column;
+  bool started;
+  kit_buf held;
+} fold_state;
+
+static void fold_piece(fold_state* state, const char* text, size_t len) {
+  size_t start = 0;
+  for (size_t i = 0; i < len; ++i) {
+    size_t next = advance(state->column, (unsigned char)text[i]);
+    if (next > width && state->started) { /* one too wide even alone stands on its own line */
+      kit_write(text + start, i - start);
+      kit_write_byte('\n');
+      start = i;
+      next = advance(0, (unsigned char)text[i]);
     }
-    size_t cut = segment.len;
-    if (at_spaces) {
-      for (size_t j = segment.len; j-- > 0;) {
-        if (segment.data[j] == ' ' || segment.data[j] == '\t') {
-          cut = j + 1;
-          break;
-        }
-      }
-    }
-    fwrite(segment.data, 1, cut, stdout);
-    putchar('\n');
-    size_t rest = segment.len - cut;
-    memmove(segment.data, segment.data + cut, rest);
-    segment.len = rest;
-    column = measure(segment.data, segment.len);
+    state->column = next;
+    state->started = true;
   }
-  fwrite(segment.data, 1, segment.len, stdout);
-  if (newline) putchar('\n');
-  kit_buf_free(&segment);
+  kit_write(text + start, len - start);
+}
+
+static void break_held(fold_state* state) {
+  kit_buf* held = &state->held;
+  size_t cut = held->len;
+  for (size_t j = held->len; j-- > 0;) {
+    if (held->data[j] == ' ' || held->data[j] == '\t') {
+      cut = j + 1;
+      break;
+    }
+  }
+  kit_write(held->data, cut);
+  kit_write_byte('\n');
+  size_t rest = held->len - cut;
+  memmove(held->data, held->data + cut, rest);
+  held->len = rest;
+  state->column = measure(held->data, held->len);
+}
+
+static void fold_piece_at_spaces(fold_state* state, const char* text, size_t len) {
+  kit_buf* held = &state->held;
+  for (size_t i = 0; i < len;) {
+    size_t next = advance(state->column, (unsigned char)text[i]);
+    if (next <= width || held->len == 0) {
+      kit_buf_push(held, text[i]);
+      state->column = next;
+      ++i;
+    } else {
+      break_held(state);
+    }
+  }
+}
+
+/* The end of a line, or of the input's last line without a newline. */
+static void end_line(fold_state* state, bool newline) {
+  kit_write(state->held.data, state->held.len);
+  if (newline) kit_write_byte('\n');
+  state->held.len = 0;
+  state->column = 0;
+  state->started = false;
+}
+
+static bool fold_input(kit_input* input, void* context) {
+  fold_state* state = context;
+  const char* piece;
+  bool ends_line;
+  size_t len;
+  while ((len = kit_input_piece(input, '\n', &piece, &ends_line)) > 0) {
+    size_t content = len - (ends_line ? 1 : 0);
+    if (at_spaces) {
+      fold_piece_at_spaces(state, piece, content);
+    } else {
+      fold_piece(state, piece, content);
+    }
+    if (ends_line) end_line(state, true);
+  }
+  end_line(state, false);
+  return true;
 }
 
 static const kit_long_option long_options[] = {
@@ -93,12 +144,10 @@ static void parse_digit_width(int digit, const char* rest) {
   free(text);
 }
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-bs] [-w WIDTH | -WIDTH] [FILE]...");
-  kit_options options;
-  kit_options_begin(&options, argc, argv, "bsw:0::1::2::3::4::5::6::7::8::9::", long_options);
+static void parse_command_line(int argc, char** argv, kit_options* options) {
+  kit_options_begin(options, argc, argv, "bsw:0::1::2::3::4::5::6::7::8::9::", long_options);
   int option;
-  while ((option = kit_next_option(&options)) != -1) {
+  while ((option = kit_next_option(options)) != -1) {
     switch (option) {
       case 'b':
         count_bytes = true;
@@ -107,28 +156,21 @@ int main(int argc, char** argv) {
         at_spaces = true;
         break;
       case 'w':
-        parse_width(options.argument);
+        parse_width(options->argument);
         break;
       default:
         if (option < '0' || option > '9') kit_usage(EXIT_FAILURE);
-        parse_digit_width(option, options.argument);
+        parse_digit_width(option, options->argument);
     }
   }
-  char* const* files = kit_operand_files(&options);
-  int status = EXIT_SUCCESS;
-  kit_buf line = {0};
-  for (; *files != NULL; ++files) {
-    FILE* in = kit_open(*files);
-    if (in == NULL) {
-      status = EXIT_FAILURE;
-      continue;
-    }
-    while (kit_read_line(in, &line, '\n')) {
-      size_t len = kit_line_content(&line, '\n');
-      fold_line(line.data, len, len < line.len);
-    }
-    if (!kit_close(in, *files)) status = EXIT_FAILURE;
-  }
-  kit_buf_free(&line);
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-bs] [-w WIDTH | -WIDTH] [FILE]...");
+  kit_options options;
+  parse_command_line(argc, argv, &options);
+  fold_state state = {0};
+  int status = kit_each_file(kit_operand_files(&options), &(kit_each){.process = fold_input, .context = &state});
+  kit_buf_free(&state.held);
   return kit_finish(status, EXIT_FAILURE);
 }

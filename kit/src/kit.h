@@ -211,6 +211,7 @@ typedef struct {
   const char* name; /* as named on the command line; "-" is standard input */
   char* data;
   size_t start, end, cap;
+  bool regular;      /* a regular file, whose reads never wait */
   bool at_end;       /* the descriptor gave end of input */
   int error;         /* errno of a failed read, reported by kit_input_close */
   kit_buf long_line; /* a line that outgrew the block, for kit_input_line */
@@ -224,6 +225,9 @@ bool kit_input_open(kit_input* input, const char* path);
  * unread bytes (data[start, end)), 0 at the end of input or after a read
  * error. Programs take bytes by moving past them with kit_input_take. */
 size_t kit_input_fill(kit_input* input);
+
+/* Like kit_input_open without the warning: errno says why it failed. */
+bool kit_input_try(kit_input* input, const char* path);
 
 /* Marks `count` unread bytes as taken. */
 void kit_input_take(kit_input* input, size_t count);
@@ -266,12 +270,17 @@ bool kit_write_flush(void);
 /* Whether writing standard output has failed; errno is then its reason. */
 bool kit_output_failed(void);
 
+/* How many of the `count` bytes at `data` equal `byte`, a word at a time. */
+size_t kit_count_byte(const char* data, size_t count, char byte);
+
 /* --- the loop over input files (blockio.c) ------------------------------ */
 
 /* What kit_each_file does with each input. */
 typedef struct {
   /* "==> NAME <==" before each input that opened (kit_file_header). */
   bool headers;
+  /* "-" names a file called "-", not standard input. */
+  bool dash_is_a_file;
   /* Reads one opened input; returns false when it failed and said so. */
   bool (*process)(kit_input* input, void* context);
   /* Optional: called after the input is closed, with whether reading it went
@@ -281,7 +290,8 @@ typedef struct {
 } kit_each;
 
 /* Opens, processes and closes each of `files` (a NULL-terminated list, as
- * kit_operand_files gives) in order. An input that cannot be opened is
+ * kit_operand_files gives) in order; "-" is standard input unless
+ * `dash_is_a_file`. An input that cannot be opened is
  * reported and skipped. Returns EXIT_SUCCESS, or EXIT_FAILURE when any input
  * could not be opened or read or `process` failed. */
 int kit_each_file(char* const* files, const kit_each* each);
@@ -295,14 +305,22 @@ void kit_write_file_header(const char* path, bool* first);
 
 enum kit_number { KIT_NUMBER_OK, KIT_NUMBER_INVALID, KIT_NUMBER_TOO_LARGE };
 
-/* Parses a whole text of decimal digits (no sign, no blanks). Values above
- * UINTMAX_MAX give KIT_NUMBER_TOO_LARGE with *value set to UINTMAX_MAX. */
+/* Parses an option value as the utilities read one: white space, an
+ * optional '+', then decimal digits and nothing after them; a '-' is only
+ * taken before zeros ("-0" is 0). Values above UINTMAX_MAX give
+ * KIT_NUMBER_TOO_LARGE with *value set to UINTMAX_MAX. */
 enum kit_number kit_parse_unsigned(const char* text, uintmax_t* value);
 
 /* Like kit_parse_unsigned, and the value must also fit in size_t; larger
  * values saturate to SIZE_MAX and still count as valid, since a count that
  * large means "everything" to the programs that use it. */
 bool kit_parse_count(const char* text, size_t* value);
+
+/* Reads white space, an optional '+' and decimal digits at the start of
+ * `text`, a count that may not be negative (not even "-0"); values above
+ * SIZE_MAX saturate. Returns where the digits end, or NULL when there are
+ * none. */
+const char* kit_scan_size(const char* text, size_t* value);
 
 /* Parses a count in the form [blanks][+|-]DIGITS. *sign is '+', '-' or 0
  * when none was written. Returns KIT_NUMBER_INVALID for anything else and

@@ -1,7 +1,9 @@
 /* Growable buffers and line reading: lines may be of any length and hold
  * any byte, NUL included. */
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/types.h>
 
 #include "kit.h"
 
@@ -39,14 +41,18 @@ void kit_buf_free(kit_buf* buf) {
   buf->len = buf->cap = 0;
 }
 
+/* getdelim finds the delimiter a buffer at a time instead of a call per
+ * byte, and grows the buffer with realloc, as kit_buf does. */
 bool kit_read_line(FILE* file, kit_buf* line, int delimiter) {
-  line->len = 0;
-  int c;
-  while ((c = getc(file)) != EOF) {
-    kit_buf_push(line, (char)c);
-    if (c == delimiter) break;
+  errno = 0;
+  ssize_t got = getdelim(&line->data, &line->cap, delimiter, file);
+  if (got < 0) {
+    if (errno == ENOMEM || errno == EOVERFLOW) kit_die(EXIT_FAILURE, "memory exhausted");
+    line->len = 0;
+    return false;
   }
-  return line->len > 0;
+  line->len = (size_t)got;
+  return true;
 }
 
 void kit_read_all(FILE* file, kit_buf* buf) {

@@ -2,12 +2,14 @@
  * Options: -b STYLE, -h STYLE, -f STYLE (numbering of body, header and
  * footer lines: a all, t non-empty, n none, pREGEX those that match the
  * basic regular expression; default -bt -hn -fn), -d CC
- * (section delimiter characters, default "\:"), -i N (increment), -n FORMAT
+ * (section delimiter characters, default "\:"; one character keeps the
+ * second, any other length is the whole delimiter, and "" means none), -i N (increment), -n FORMAT
  * (ln left-aligned, rn right-aligned, rz zero-padded), -p (no restart at
  * sections), -s STRING (after the number, default TAB), -v N (first
  * number), -w N (number width, default 6), -l N (with style a, only the
  * last of N empty lines in a row is numbered), and their long names.
- * A line of exactly CCCCCC, CCCC or CC starts a header, body or footer
+ * A line of exactly CCCCCC, CCCC or CC (the delimiter three times, twice
+ * or once) starts a header, body or footer
  * section; it is written as an empty line and restarts the numbering.
  * The files are read as one input; every line is written with a newline. */
 #include <errno.h>
@@ -25,7 +27,7 @@ static char styles[3] = {'n', 't', 'n'};
 static regex_t patterns[3]; /* for style 'p' */
 static uintmax_t blank_join = 1;
 static uintmax_t blank_run; /* empty lines since the last numbered one under -l */
-static char delimiter[3] = "\\:";
+static kit_buf delimiter;   /* set up in main: "\\:" */
 static intmax_t increment = 1;
 static const char* format = "rn";
 static bool restart = true;
@@ -82,11 +84,47 @@ static bool numbered(const char* text, size_t len) {
 
 /* The section a line starts, or -1 when it is an ordinary line. */
 static int delimiter_section(const char* text, size_t len) {
-  if (len == 0 || len > 6 || len % 2 != 0) return -1;
-  for (size_t i = 0; i < len; i += 2) {
-    if (text[i] != delimiter[0] || text[i + 1] != delimiter[1]) return -1;
+  size_t unit = delimiter.len;
+  if (unit == 0 || len == 0 || len > 3 * unit || len % unit != 0) return -1;
+  for (size_t i = 0; i < len; i += unit) {
+    if (memcmp(text + i, delimiter.data, unit) != 0) return -1;
   }
-  return len == 6 ? HEADER : len == 4 ? BODY : FOOTER;
+  return len == 3 * unit ? HEADER : len == 2 * unit ? BODY : FOOTER;
+}
+
+static void set_delimiter(const char* text) {
+  size_t len = strlen(text);
+  if (len == 1 && delimiter.len >= 2) {
+    delimiter.data[0] = text[0];
+    delimiter.len = 2;
+    return;
+  }
+  delimiter.len = 0;
+  kit_buf_append(&delimiter, text, len);
+}
+
+static void write_blanks(size_t count) {
+  for (; count > 0; --count) kit_write_byte(' ');
+}
+
+/* The number in `width` columns: right-aligned, left-aligned (ln) or
+ * zero-padded after its sign (rz), as printf's %*jd, %-*jd and %0*jd. */
+static void write_line_number(intmax_t value) {
+  uintmax_t magnitude = value < 0 ? -(uintmax_t)value : (uintmax_t)value;
+  char digits[24];
+  size_t len = 0;
+  do {
+    digits[sizeof digits - ++len] = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t shown = len + (value < 0 ? 1 : 0);
+  size_t pad = (size_t)width > shown ? (size_t)width - shown : 0;
+  bool zeros = strcmp(format, "rz") == 0, left = strcmp(format, "ln") == 0;
+  if (!zeros && !left) write_blanks(pad);
+  if (value < 0) kit_write_byte('-');
+  for (size_t i = 0; zeros && i < pad; ++i) kit_write_byte('0');
+  kit_write(digits + sizeof digits - len, len);
+  if (left) write_blanks(pad);
 }
 
 static void number_line(const char* text, size_t len) {
@@ -94,24 +132,18 @@ static void number_line(const char* text, size_t len) {
   if (kind >= 0) {
     section = (enum section)kind;
     if (restart) number = first_number;
-    putchar('\n');
+    kit_write_byte('\n');
     return;
   }
   if (numbered(text, len)) {
-    if (strcmp(format, "ln") == 0) {
-      printf("%-*jd", width, number);
-    } else if (strcmp(format, "rz") == 0) {
-      printf("%0*jd", width, number);
-    } else {
-      printf("%*jd", width, number);
-    }
-    fputs(separator, stdout);
+    write_line_number(number);
+    kit_write_string(separator);
     number += increment;
   } else {
-    printf("%*s", width + (int)strlen(separator), "");
+    write_blanks((size_t)width + strlen(separator));
   }
-  fwrite(text, 1, len, stdout);
-  putchar('\n');
+  kit_write(text, len);
+  kit_write_byte('\n');
 }
 
 static const kit_long_option long_options[] = {
@@ -123,15 +155,12 @@ static const kit_long_option long_options[] = {
     {"number-width", KIT_REQUIRED_ARGUMENT, 'w'},     {NULL, KIT_NO_ARGUMENT, 0},
 };
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv,
-           "[-b STYLE] [-h STYLE] [-f STYLE] [-d CC] [-i N] [-l N] [-n FORMAT] [-p] [-s STRING] [-v N] [-w N] "
-           "[FILE]...");
-  kit_options options;
-  kit_options_begin(&options, argc, argv, "b:h:f:d:i:l:n:ps:v:w:", long_options);
+static void parse_command_line(int argc, char** argv, kit_options* options) {
+  set_delimiter("\\:");
+  kit_options_begin(options, argc, argv, "b:h:f:d:i:l:n:ps:v:w:", long_options);
   int option;
-  while ((option = kit_next_option(&options)) != -1) {
-    const char* arg = options.argument;
+  while ((option = kit_next_option(options)) != -1) {
+    const char* arg = options->argument;
     switch (option) {
       case 'b':
         parse_style(arg, BODY, "body");
@@ -149,9 +178,7 @@ int main(int argc, char** argv) {
         break;
       }
       case 'd':
-        if (arg[0] == '\0' || strlen(arg) > 2) kit_die(EXIT_FAILURE, "the delimiter must be one or two characters");
-        delimiter[0] = arg[0];
-        if (arg[1] != '\0') delimiter[1] = arg[1];
+        set_delimiter(arg);
         break;
       case 'i':
         increment = parse_signed(arg, "line number increment");
@@ -181,19 +208,25 @@ int main(int argc, char** argv) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  number = first_number;
-  char* const* files = kit_operand_files(&options);
-  int status = EXIT_SUCCESS;
-  kit_buf line = {0};
-  for (; *files != NULL; ++files) {
-    FILE* in = kit_open(*files);
-    if (in == NULL) {
-      status = EXIT_FAILURE;
-      continue;
-    }
-    while (kit_read_line(in, &line, '\n')) number_line(line.data, kit_line_content(&line, '\n'));
-    if (!kit_close(in, *files)) status = EXIT_FAILURE;
+}
+
+static bool number_input(kit_input* input, void* context) {
+  (void)context;
+  kit_line line;
+  while (kit_input_line(input, '\n', &line)) {
+    number_line(line.data, line.len - (line.data[line.len - 1] == '\n' ? 1 : 0));
   }
-  kit_buf_free(&line);
+  return true;
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv,
+           "[-b STYLE] [-h STYLE] [-f STYLE] [-d CC] [-i N] [-l N] [-n FORMAT] [-p] [-s STRING] [-v N] [-w N] "
+           "[FILE]...");
+  kit_options options;
+  parse_command_line(argc, argv, &options);
+  number = first_number;
+  int status = kit_each_file(kit_operand_files(&options), &(kit_each){.process = number_input});
+  kit_buf_free(&delimiter);
   return kit_finish(status, EXIT_FAILURE);
 }

@@ -1,9 +1,14 @@
-/* Strict decimal parsing for option values and operands. */
+/* Decimal parsing for option values and operands. */
 #include <stdlib.h>
+#include <string.h>
 
 #include "kit.h"
 
-enum kit_number kit_parse_unsigned(const char* text, uintmax_t* value) {
+/* The white space that the utilities let precede a number. */
+static const char* skip_space(const char* text) { return text + strspn(text, " \t\n\v\f\r"); }
+
+/* A whole text of decimal digits, nothing else. */
+static enum kit_number parse_digits(const char* text, uintmax_t* value) {
   uintmax_t result = 0;
   bool too_large = false;
   if (*text == '\0') return KIT_NUMBER_INVALID;
@@ -21,6 +26,30 @@ enum kit_number kit_parse_unsigned(const char* text, uintmax_t* value) {
   return too_large ? KIT_NUMBER_TOO_LARGE : KIT_NUMBER_OK;
 }
 
+enum kit_number kit_parse_unsigned(const char* text, uintmax_t* value) {
+  const char* p = skip_space(text);
+  /* A minus is harmless before a value of zero, and the utilities let it be. */
+  if (*p == '-' && p[1] != '\0' && p[1 + strspn(p + 1, "0")] == '\0') {
+    *value = 0;
+    return KIT_NUMBER_OK;
+  }
+  if (*p == '+') ++p;
+  return parse_digits(p, value);
+}
+
+const char* kit_scan_size(const char* text, size_t* value) {
+  const char* p = skip_space(text);
+  if (*p == '+') ++p;
+  if (*p < '0' || *p > '9') return NULL;
+  size_t result = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    size_t digit = (size_t)(*p - '0');
+    result = result > (SIZE_MAX - digit) / 10 ? SIZE_MAX : result * 10 + digit;
+  }
+  *value = result;
+  return p;
+}
+
 bool kit_parse_count(const char* text, size_t* value) {
   uintmax_t parsed;
   if (kit_parse_unsigned(text, &parsed) == KIT_NUMBER_INVALID) return false;
@@ -29,10 +58,10 @@ bool kit_parse_count(const char* text, size_t* value) {
 }
 
 enum kit_number kit_parse_signed_count(const char* text, char* sign, uintmax_t* value) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  text = skip_space(text);
   *sign = 0;
   if (*text == '+' || *text == '-') *sign = *text++;
-  return kit_parse_unsigned(text, value);
+  return parse_digits(text, value);
 }
 
 uintmax_t kit_parse_count_argument(const char* text, const char* unit, char* sign) {

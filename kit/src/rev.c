@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <wchar.h>
 
 #include "kit.h"
@@ -38,31 +39,30 @@ static bool split_characters(const char* text, size_t len, size_t* count) {
 }
 
 /* Returns false, after a message, at the first line that is not text. */
-static bool reverse_file(FILE* in, const char* name) {
-  kit_buf line = {0};
+static bool reverse_input(kit_input* input, void* context) {
+  (void)context;
+  const char* name = input->fd == STDIN_FILENO ? "stdin" : input->name;
+  kit_line line;
   uintmax_t number = 0;
-  bool ok = true;
-  while (kit_read_line(in, &line, '\n')) {
-    size_t len = kit_line_content(&line, '\n');
-    bool newline = len < line.len;
+  while (kit_input_line(input, '\n', &line)) {
+    bool newline = line.data[line.len - 1] == '\n';
+    size_t len = line.len - (newline ? 1 : 0);
     size_t count;
     if (!split_characters(line.data, len, &count)) {
       errno = EILSEQ;
       const char* reason = strerror(errno);
       kit_warn("%s: %ju: %s", name, number, reason);
-      ok = false;
-      break;
+      return false;
     }
     size_t end = len;
     for (size_t i = count; i-- > 0;) {
-      fwrite(line.data + end - widths[i], 1, widths[i], stdout);
+      kit_write(line.data + end - widths[i], widths[i]);
       end -= widths[i];
     }
-    if (newline) putchar('\n');
+    if (newline) kit_write_byte('\n');
     number++;
   }
-  kit_buf_free(&line);
-  return ok;
+  return true;
 }
 
 int main(int argc, char** argv) {
@@ -73,21 +73,9 @@ int main(int argc, char** argv) {
   int option;
   /* The namesake's short spellings of --help and --version. */
   while ((option = kit_next_option(&options)) != -1) kit_answer_standard_option(option == 'h');
-  int status = EXIT_SUCCESS;
-  if (options.operand_count == 0) {
-    if (!reverse_file(stdin, "stdin") || !kit_close(stdin, "-")) status = EXIT_FAILURE;
-    return kit_finish(status, EXIT_FAILURE);
-  }
-  for (size_t i = 0; i < options.operand_count; ++i) {
-    const char* name = options.operands[i];
-    FILE* in = fopen(name, "r");
-    if (in == NULL) {
-      kit_warn_errno(name);
-      status = EXIT_FAILURE;
-      continue;
-    }
-    if (!reverse_file(in, name)) status = EXIT_FAILURE;
-    if (!kit_close(in, name)) status = EXIT_FAILURE;
-  }
+  /* Without operands standard input is read; an operand "-" is a file. */
+  bool named = options.operand_count > 0;
+  int status =
+      kit_each_file(kit_operand_files(&options), &(kit_each){.process = reverse_input, .dash_is_a_file = named});
   return kit_finish(status, EXIT_FAILURE);
 }

@@ -58,11 +58,19 @@ static int precision_of(const char* text) {
   return digits > 4096 ? 4096 : (int)digits;
 }
 
+/* What follows the "0x" of a hexadecimal operand, or NULL for another one. */
+static const char* hex_digits(const char* text) {
+  while (isspace((unsigned char)*text)) ++text;
+  if (*text == '+' || *text == '-') ++text;
+  return text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? text + 2 : NULL;
+}
+
 /* The width -w gives an operand, counted from how it is written: the
  * integer part of its mantissa (a missing one counts as "0", a '-' counts)
- * widened by a positive exponent, then the output's decimals. Other forms
- * count as printed. */
+ * widened by a positive exponent, then the output's decimals. A
+ * hexadecimal operand adds nothing; other forms count as printed. */
 static int width_of(const char* text, long double value, int precision) {
+  if (hex_digits(text) != NULL) return 0;
   int printed = snprintf(NULL, 0, "%.*Lf", precision, value);
   if (!is_plain_decimal(text)) return printed;
   const char* m = text;
@@ -121,37 +129,41 @@ static char* check_format(const char* format) {
 /* A hexadecimal operand with a point or a binary exponent: its value has
  * decimals that its text does not show. */
 static bool is_hex_fraction(const char* text) {
-  while (isspace((unsigned char)*text)) ++text;
-  if (*text == '+' || *text == '-') ++text;
-  if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
-  return strpbrk(text + 2, ".pP") != NULL;
+  const char* digits = hex_digits(text);
+  return digits != NULL && strpbrk(digits, ".pP") != NULL;
 }
 
 static bool all_digits(const char* text) { return *text != '\0' && strspn(text, "0123456789") == strlen(text); }
 
-/* a += b for unsigned decimal strings without leading zeros. */
-static void add_decimal(kit_buf* a, const char* b) {
-  size_t blen = strlen(b);
-  size_t len = (a->len > blen ? a->len : blen) + 1;
-  char* sum = kit_alloc(len);
+/* An unsigned decimal number, right-aligned in its buffer so that it can
+ * grow to the left. */
+typedef struct {
+  char* digits;
+  size_t cap, start; /* the number is digits[start, cap) */
+} decimal;
+
+static size_t decimal_len(const decimal* d) { return d->cap - d->start; }
+
+/* d += step, in place: the carry stops after a digit or two most of the time. */
+static void add_decimal(decimal* d, const char* step, size_t step_len) {
+  size_t i = d->cap;
   int carry = 0;
-  for (size_t i = 0; i < len; ++i) {
-    int digit = carry;
-    if (i < a->len) digit += a->data[a->len - 1 - i] - '0';
-    if (i < blen) digit += b[blen - 1 - i] - '0';
-    sum[len - 1 - i] = (char)('0' + digit % 10);
-    carry = digit / 10;
+  for (size_t j = step_len; j > 0 || carry != 0;) {
+    --i;
+    if (i < d->start) {
+      d->digits[i] = '0';
+      d->start = i;
+    }
+    int digit = d->digits[i] - '0' + carry + (j > 0 ? step[--j] - '0' : 0);
+    carry = digit >= 10;
+    d->digits[i] = (char)('0' + (carry ? digit - 10 : digit));
   }
-  size_t skip = sum[0] == '0' ? 1 : 0;
-  a->len = 0;
-  kit_buf_append(a, sum + skip, len - skip);
-  free(sum);
 }
 
-static int compare_decimal(const char* a, size_t alen, const char* b) {
-  size_t blen = strlen(b);
-  if (alen != blen) return alen < blen ? -1 : 1;
-  return memcmp(a, b, alen);
+static bool decimal_above(const decimal* d, const char* last, size_t last_len) {
+  size_t len = decimal_len(d);
+  if (len != last_len) return len > last_len;
+  return memcmp(d->digits + d->start, last, len) > 0;
 }
 
 static const char* skip_zeros(const char* text) {
@@ -159,23 +171,46 @@ static const char* skip_zeros(const char* text) {
   return text;
 }
 
+static char* append(char* out, const char* bytes, size_t len) {
+  for (size_t i = 0; i < len; ++i) out[i] = bytes[i];
+  return out + len;
+}
+
+/* Plain unsigned integers, counted exactly in decimal and gathered into
+ * large blocks of output, without a conversion per number. */
 static void exact_sequence(const char* first, const char* step, const char* last) {
-  kit_buf value = {0};
   first = skip_zeros(first);
   step = skip_zeros(step);
   last = skip_zeros(last);
-  kit_buf_append(&value, first, strlen(first));
+  size_t first_len = strlen(first), step_len = strlen(step), last_len = strlen(last);
+  size_t longest = first_len > last_len ? first_len : last_len;
+  if (step_len > longest) longest = step_len;
+  decimal value = {.cap = longest + 2};
+  value.digits = kit_alloc(value.cap);
+  value.start = value.cap - first_len;
+  memcpy(value.digits + value.start, first, first_len);
+  size_t separator_len = strlen(separator);
+  size_t item = value.cap + separator_len; /* the most one number adds */
+  size_t block_size = item > KIT_BLOCK / 2 ? 2 * item : KIT_BLOCK;
+  char* block = kit_alloc(block_size);
+  char* out = block;
   const char* between = "";
-  bool any = false;
-  while (compare_decimal(value.data, value.len, last) <= 0) {
-    fputs(between, stdout);
-    fwrite(value.data, 1, value.len, stdout);
+  size_t between_len = 0;
+  while (!decimal_above(&value, last, last_len)) {
+    if ((size_t)(out - block) > block_size - item) {
+      kit_write(block, (size_t)(out - block));
+      out = block;
+    }
+    out = append(out, between, between_len);
+    out = append(out, value.digits + value.start, decimal_len(&value));
     between = separator;
-    any = true;
-    add_decimal(&value, step);
+    between_len = separator_len;
+    add_decimal(&value, step, step_len);
   }
-  if (any) putchar('\n');
-  kit_buf_free(&value);
+  kit_write(block, (size_t)(out - block));
+  if (between == separator) kit_write_byte('\n'); /* something was written */
+  free(block);
+  free(value.digits);
 }
 
 /* How the values are printed: `format` with its text around the one

@@ -5,18 +5,21 @@
  * [blanks][-]digits[.digits], anything else is 0), -g (floating point, as
  * strtold reads it; text that is not a number first, then NaN), -h (-n with
  * a K M G T P E Z Y suffix), -M (month names JAN..DEC, anything else first),
- * -V (version numbers), -r (reverse).
+ * -V (version numbers), -R (by a hash of the key keyed from
+ * --random-source=FILE or the system's random device, so that equal keys
+ * stay together), -r (reverse).
  * Keys: -k POS1[,POS2] with POS F[.C][OPTS], or the traditional +POS1
  * [-POS2] counted from 0; -t CHAR separates fields instead of blank runs.
  * Modes: -c (check that the input is sorted, reporting the first disorder),
  * -C (the same, silently), -m (merge files that are already sorted).
  * Output: -o FILE (which may be an input), -u (one line of each run of
  * equal lines), -s (stable: no last-resort comparison of whole lines),
- * -z (lines end with NUL). -S SIZE and -T DIR are accepted and ignored:
- * everything is sorted in memory. Lines that are equal by every key are
+ * -z (lines end with NUL). -S SIZE, --parallel=N and -T DIR are checked
+ * and then ignored: everything is sorted in memory, on one thread. Lines that are equal by every key are
  * ordered by their bytes unless -s or -u is given. Status 2 on trouble,
  * 1 when -c or -C finds disorder. */
 #include <ctype.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -45,6 +48,8 @@ static void merge_sort(const kit_line** items, const kit_line** scratch, size_t 
 enum {
   OPTION_CHECK = KIT_LONG_KEY,
   OPTION_SORT,
+  OPTION_PARALLEL,
+  OPTION_RANDOM_SOURCE,
 };
 
 static const kit_long_option long_options[] = {
@@ -60,6 +65,9 @@ static const kit_long_option long_options[] = {
     {"month-sort", KIT_NO_ARGUMENT, 'M'},
     {"numeric-sort", KIT_NO_ARGUMENT, 'n'},
     {"output", KIT_REQUIRED_ARGUMENT, 'o'},
+    {"parallel", KIT_REQUIRED_ARGUMENT, OPTION_PARALLEL},
+    {"random-sort", KIT_NO_ARGUMENT, 'R'},
+    {"random-source", KIT_REQUIRED_ARGUMENT, OPTION_RANDOM_SOURCE},
     {"reverse", KIT_NO_ARGUMENT, 'r'},
     {"sort", KIT_REQUIRED_ARGUMENT, OPTION_SORT},
     {"stable", KIT_NO_ARGUMENT, 's'},
@@ -77,6 +85,7 @@ typedef struct {
   char check_letter; /* 'c' or 'C' once a check was asked for, else 0 */
   bool merge, unique, stable;
   const char* output_name;
+  const char* random_source; /* --random-source, or NULL */
 } request;
 
 /* A key with the place on the command line where it was given, since -k
@@ -126,7 +135,8 @@ static void set_sort_argument(sort_key* global, const char* argument) {
   static const struct {
     const char* name;
     char letter;
-  } words[] = {{"general-numeric", 'g'}, {"human-numeric", 'h'}, {"month", 'M'}, {"numeric", 'n'}, {"version", 'V'}};
+  } words[] = {{"general-numeric", 'g'}, {"human-numeric", 'h'}, {"month", 'M'},
+               {"numeric", 'n'},         {"random", 'R'},        {"version", 'V'}};
   for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) {
     if (strcmp(argument, words[i].name) == 0) {
       sort_key_option(global, words[i].letter, false);
@@ -142,6 +152,23 @@ static void set_output(request* wanted, const char* name) {
     kit_die(TROUBLE, "multiple output files specified");
   }
   wanted->output_name = name;
+}
+
+static void set_random_source(request* wanted, const char* name) {
+  if (wanted->random_source != NULL && strcmp(wanted->random_source, name) != 0) {
+    kit_die(TROUBLE, "multiple random sources specified");
+  }
+  wanted->random_source = name;
+}
+
+/* --parallel=N: checked only, since the kit sorts on one thread and the
+ * number of threads never changes the result. */
+static void check_parallel(const char* text) {
+  size_t threads;
+  const char* end = kit_scan_size(text, &threads);
+  if (end == NULL) kit_die(TROUBLE, "invalid --parallel argument '%s'", text);
+  if (*end != '\0') kit_die(TROUBLE, "invalid suffix in --parallel argument '%s'", text);
+  if (threads == 0) kit_die(TROUBLE, "number in parallel must be nonzero");
 }
 
 static void set_separator(const char* text) {
@@ -160,10 +187,12 @@ static void set_separator(const char* text) {
 }
 
 /* -S SIZE: digits and one suffix of b % K M G T P E (kibibytes without
- * one). Only checked: the kit sorts in memory. */
+ * one). Only checked: the kit sorts in memory, and the size of the buffer
+ * never changes the result. */
 static void check_buffer_size(const char* text) {
   const char* p = text;
   while (isspace((unsigned char)*p)) ++p;
+  if (*p == '+') ++p;
   uintmax_t value = 0;
   bool too_large = false;
   const char* digits = p;
@@ -261,6 +290,12 @@ static void apply_option(int option, sort_key* global, key_list* keys, request* 
     case 'o':
       set_output(wanted, scan.argument);
       break;
+    case OPTION_PARALLEL:
+      check_parallel(scan.argument);
+      break;
+    case OPTION_RANDOM_SOURCE:
+      set_random_source(wanted, scan.argument);
+      break;
     case 's':
       wanted->stable = true;
       break;
@@ -285,9 +320,12 @@ static void apply_option(int option, sort_key* global, key_list* keys, request* 
 }
 
 /* Keys without options of their own take the global ones; without keys the
- * whole line is the one key. -r then reverses the whole order. */
+ * whole line is the one key. -r then reverses the whole order. The global
+ * orderings only have to go together where some key takes them. */
 static void set_up_order(const sort_key* global, const key_list* keys, const request* wanted) {
-  sort_check_key(global);
+  bool global_used = keys->count == 0;
+  for (size_t i = 0; i < keys->count; ++i) global_used |= !keys->items[i].has_options;
+  if (global_used) sort_check_key(global);
   size_t count = keys->count > 0 ? keys->count : 1;
   sort_key* chosen = kit_alloc(count * sizeof *chosen);
   for (size_t i = 0; i < keys->count; ++i) {
@@ -307,6 +345,24 @@ static void set_up_order(const sort_key* global, const key_list* keys, const req
   order.key_count = count;
   order.last_resort = !wanted->stable && !wanted->unique;
   order.reverse = global->reverse;
+}
+
+/* -R's hash key: the first bytes of --random-source, or of the system's
+ * random device. The source is only read when some key is random. */
+static void set_up_random(const request* wanted) {
+  bool random = false;
+  for (size_t i = 0; i < order.key_count; ++i) random |= order.keys[i].type == SORT_RANDOM;
+  if (!random) return;
+  const char* path = wanted->random_source != NULL ? wanted->random_source : "/dev/urandom";
+  FILE* source = fopen(path, "rb");
+  if (source == NULL) kit_die(TROUBLE, "open failed: %s: %s", path, strerror(errno));
+  unsigned char bytes[SORT_RANDOM_KEY_SIZE];
+  if (fread(bytes, 1, sizeof bytes, source) < sizeof bytes) {
+    if (ferror(source)) kit_die(TROUBLE, "'%s': read error: %s", path, strerror(errno));
+    kit_die(TROUBLE, "'%s': end of file", path);
+  }
+  fclose(source);
+  sort_set_random_key(&order, bytes);
 }
 
 /* --- input and output -------------------------------------------------------- */
@@ -394,12 +450,12 @@ static void write_merged(kit_lines* inputs, size_t count, bool unique) {
 }
 
 int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-bcCdfghiMmnrsuVz] [-k POS1[,POS2]]... [-t CHAR] [-o FILE] [-S SIZE] [FILE]...");
+  kit_init(argc, argv, "[-bcCdfghiMmnRrsuVz] [-k POS1[,POS2]]... [-t CHAR] [-o FILE] [-S SIZE] [FILE]...");
   sort_key global = {.start_field = 1};
   key_list keys = {NULL, 0};
   request wanted = {0};
   order.separator = -1;
-  kit_options_begin(&scan, argc, argv, "bcCdfghik:mMno:rsS:t:T:uVz", long_options);
+  kit_options_begin(&scan, argc, argv, "bcCdfghik:mMno:RrsS:t:T:uVz", long_options);
   scan.failure = TROUBLE;
   scan.is_operand = is_old_key_end;
   int option;
@@ -409,6 +465,7 @@ int main(int argc, char** argv) {
     kit_die(TROUBLE, "options '-%co' are incompatible", wanted.check_letter);
   }
   set_up_order(&global, &keys, &wanted);
+  set_up_random(&wanted);
 
   if (wanted.check_letter != 0 && scan.operand_count > 1) {
     kit_warn("extra operand '%s' not allowed with -%c", scan.operands[1], wanted.check_letter);

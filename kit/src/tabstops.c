@@ -8,7 +8,8 @@ static uintmax_t* stops;
 static size_t stop_count;
 static size_t stop_cap;
 /* After the last stop: '/' for every multiple of repeat_size, '+' for
- * every repeat_size columns from the last stop, 0 for single blanks. */
+ * every repeat_size columns from the last stop; single blanks when
+ * repeat_size is 0. */
 static char repeat_kind;
 static uintmax_t repeat_size;
 
@@ -35,27 +36,52 @@ static void add_stop(uintmax_t value) {
   stops[stop_count++] = value;
 }
 
+/* The size after a specifier. A size of 0 sets nothing; the size of a
+ * kind is only given once, and '/' and '+' do not go together. */
+static void set_repeat(char kind, uintmax_t size) {
+  if (repeat_size != 0 && repeat_kind == kind) {
+    kit_die(EXIT_FAILURE, "'%c' specifier only allowed with the last value", kind);
+  }
+  if (size == 0) return;
+  if (repeat_size != 0) kit_die(EXIT_FAILURE, "'/' specifier is mutually exclusive with '+'");
+  repeat_kind = kind;
+  repeat_size = size;
+}
+
 void tab_parse(const char* text) {
+  /* A '/' or '+' waits for the next number, separators or not; of several
+   * in a row the last one counts, one that no number follows is ignored,
+   * and one followed by 0 waits on for the next number. A repeat must be
+   * its list's last number, though a later list may still add stops
+   * before it. */
+  char kind = 0;
+  bool repeat_in_list = false;
   for (const char* p = text; *p != '\0';) {
     if (*p == ',' || *p == ' ' || *p == '\t') {
       ++p;
       continue;
     }
-    if (repeat_kind != 0) kit_die(EXIT_FAILURE, "'%c' specifier only allowed with the last value", repeat_kind);
-    char kind = *p == '/' || *p == '+' ? *p++ : 0;
+    if (*p == '/' || *p == '+') {
+      kind = *p++;
+      continue;
+    }
     size_t len = strspn(p, "0123456789");
     if (p[len] == '/' || p[len] == '+') {
       kit_die(EXIT_FAILURE, "'%c' specifier not at start of number: '%s'", p[len], p + len);
     }
-    if (len == 0 && kind == 0) kit_die(EXIT_FAILURE, "tab size contains invalid character(s): '%s'", p);
+    if (len == 0) kit_die(EXIT_FAILURE, "tab size contains invalid character(s): '%s'", p);
     uintmax_t value = read_value(p, len);
+    p += len;
     if (kind != 0) {
-      repeat_kind = kind;
-      repeat_size = value;
+      set_repeat(kind, value);
+      if (value == 0) continue; /* the specifier still waits for a size */
+      repeat_in_list = true;
+    } else if (repeat_in_list) {
+      kit_die(EXIT_FAILURE, "'%c' specifier only allowed with the last value", repeat_kind);
     } else {
       add_stop(value);
     }
-    p += len;
+    kind = 0;
   }
 }
 

@@ -2,11 +2,9 @@
  * Options: -a (append to the files instead of replacing them), -i (ignore
  * the interrupt signal), and their long names. Every operand is a file
  * name, "-" included. Data is passed on as it arrives. */
-#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -15,10 +13,16 @@ typedef struct {
   const char* name;
 } output;
 
-/* Writes one chunk; an output that fails is reported once and dropped. */
+/* Writes one chunk at once, standard output through kit_write; an output
+ * that fails is reported once and dropped. */
 static bool put_chunk(output* out, const char* data, size_t len) {
   if (out->file == NULL) return true;
-  if (fwrite(data, 1, len, out->file) == len && fflush(out->file) == 0) return true;
+  if (out->file == stdout) {
+    kit_write(data, len);
+    if (kit_write_flush()) return true;
+  } else if (fwrite(data, 1, len, out->file) == len && fflush(out->file) == 0) {
+    return true;
+  }
   kit_warn_errno(out->name);
   if (out->file != stdout) fclose(out->file);
   out->file = NULL;
@@ -62,20 +66,16 @@ int main(int argc, char** argv) {
       status = EXIT_FAILURE;
     }
   }
-  char chunk[65536];
-  for (;;) {
-    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      kit_warn_errno("standard input");
-      status = EXIT_FAILURE;
-      break;
-    }
-    if (got == 0) break;
+  kit_input input;
+  kit_input_open(&input, "-");
+  const char* chunk;
+  size_t got;
+  while ((got = kit_input_block(&input, &chunk)) > 0) {
     for (size_t i = 0; i < count; ++i) {
-      if (!put_chunk(&outputs[i], chunk, (size_t)got)) status = EXIT_FAILURE;
+      if (!put_chunk(&outputs[i], chunk, got)) status = EXIT_FAILURE;
     }
   }
+  if (!kit_input_close(&input)) status = EXIT_FAILURE;
   for (size_t i = 1; i < count; ++i) {
     if (outputs[i].file != NULL && fclose(outputs[i].file) != 0) {
       kit_warn_errno(outputs[i].name);

@@ -65,9 +65,14 @@ static const kit_long_option long_options[] = {
     {NULL, KIT_NO_ARGUMENT, 0},
 };
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-cdst] SET1 [SET2]");
-  bool complement = false, delete = false, squeeze = false, truncate = false;
+typedef struct {
+  bool complement, delete, squeeze, truncate;
+  char* const* sets;
+  int operands;
+} settings;
+
+static settings parse_command_line(int argc, char** argv) {
+  settings s = {0};
   kit_options options;
   kit_options_begin(&options, argc, argv, "cCdst", long_options);
   options.in_order = true; /* as its namesake: a set may start with '-' */
@@ -76,62 +81,98 @@ int main(int argc, char** argv) {
     switch (option) {
       case 'c':
       case 'C':
-        complement = true;
+        s.complement = true;
         break;
       case 'd':
-        delete = true;
+        s.delete = true;
         break;
       case 's':
-        squeeze = true;
+        s.squeeze = true;
         break;
       case 't':
-        truncate = true;
+        s.truncate = true;
         break;
       default:
         kit_usage(EXIT_FAILURE);
     }
   }
-  char* const* sets = options.operands;
-  int operands = (int)options.operand_count;
-  bool translate = !delete &&operands == 2;
-  int wanted = delete &&squeeze ? 2 : delete ? 1 : squeeze ? (operands >= 2 ? 2 : 1) : 2;
+  s.sets = options.operands;
+  s.operands = (int)options.operand_count;
+  int wanted = s.delete &&s.squeeze ? 2 : s.delete ? 1 : s.squeeze ? (s.operands >= 2 ? 2 : 1) : 2;
   kit_require_operands(&options, (size_t)wanted);
   kit_check_operands(&options, (size_t)wanted);
+  return s;
+}
 
-  tr_set set1, set2;
-  tr_parse_set(sets[0], false, &set1);
-  if (complement) tr_complement(&set1);
-  memset(&set2, 0, sizeof set2);
-  if (operands == 2) tr_parse_set(sets[1], true, &set2);
-
+/* What happens to each byte: its replacement, whether it is deleted, and
+ * whether a run of it is squeezed to one. */
+typedef struct {
   unsigned char map[256];
-  for (int c = 0; c < 256; ++c) map[c] = (unsigned char)c;
-  if (translate) {
+  bool deleted[256], squeezed[256];
+  bool plain; /* translation only: no byte is deleted or squeezed */
+} tables;
+
+static void make_tables(const settings* s, tables* t) {
+  tr_set set1, set2;
+  tr_parse_set(s->sets[0], false, &set1);
+  if (s->complement) tr_complement(&set1);
+  memset(&set2, 0, sizeof set2);
+  if (s->operands == 2) tr_parse_set(s->sets[1], true, &set2);
+
+  for (int c = 0; c < 256; ++c) t->map[c] = (unsigned char)c;
+  if (!s->delete &&s->operands == 2) {
     tr_fill(&set2, set1.len);
-    check_translation(&set1, &set2, complement, truncate);
-    if (truncate && set1.len > set2.len) set1.len = set2.len;
+    check_translation(&set1, &set2, s->complement, s->truncate);
+    if (s->truncate && set1.len > set2.len) set1.len = set2.len;
     if (set2.len == 0 && set1.len > 0) kit_die(EXIT_FAILURE, "when not truncating set1, string2 must be non-empty");
     for (size_t i = 0; i < set1.len; ++i) {
-      if (!same_class_at(&set1, &set2, i)) map[set1.bytes[i]] = i < set2.len ? set2.bytes[i] : set2.bytes[set2.len - 1];
+      if (!same_class_at(&set1, &set2, i)) {
+        t->map[set1.bytes[i]] = i < set2.len ? set2.bytes[i] : set2.bytes[set2.len - 1];
+      }
     }
   } else if (set2.has_fill) {
     kit_die(EXIT_FAILURE, "the [c*] construct may appear in string2 only when translating");
   }
-  bool deleted[256], squeezed[256];
-  memset(deleted, 0, sizeof deleted);
-  memset(squeezed, 0, sizeof squeezed);
-  if (delete) tr_members(&set1, deleted);
-  if (squeeze) tr_members(operands == 2 ? &set2 : &set1, squeezed);
+  memset(t->deleted, 0, sizeof t->deleted);
+  memset(t->squeezed, 0, sizeof t->squeezed);
+  if (s->delete) tr_members(&set1, t->deleted);
+  if (s->squeeze) tr_members(s->operands == 2 ? &set2 : &set1, t->squeezed);
+  t->plain = !s->delete &&!s->squeeze;
+}
 
-  int last = -1;
-  int c;
-  while ((c = getchar()) != EOF) {
-    if (deleted[c]) continue;
-    int out = map[c];
-    if (squeezed[out] && out == last) continue;
-    putchar(out);
-    last = out;
+/* Translates a block into `out`; returns how many bytes it holds. `last`
+ * is the last byte written, across blocks, for squeezing. */
+static size_t translate(const tables* t, const unsigned char* in, size_t count, char* out, int* last) {
+  if (t->plain) {
+    for (size_t i = 0; i < count; ++i) out[i] = (char)t->map[in[i]];
+    return count;
   }
-  int status = kit_close(stdin, "-") ? EXIT_SUCCESS : EXIT_FAILURE;
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (t->deleted[in[i]]) continue;
+    int c = t->map[in[i]];
+    if (t->squeezed[c] && c == *last) continue;
+    out[kept++] = (char)c;
+    *last = c;
+  }
+  return kept;
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-cdst] SET1 [SET2]");
+  settings s = parse_command_line(argc, argv);
+  tables t;
+  make_tables(&s, &t);
+  kit_input input;
+  kit_input_open(&input, "-");
+  char* out = kit_alloc(KIT_BLOCK);
+  int last = -1;
+  const char* block;
+  size_t got;
+  while ((got = kit_input_block(&input, &block)) > 0) {
+    kit_write(out, translate(&t, (const unsigned char*)block, got, out, &last));
+  }
+  free(out);
+  int status = kit_input_close(&input) ? EXIT_SUCCESS : EXIT_FAILURE;
   return kit_finish(status, EXIT_FAILURE);
 }

@@ -32,17 +32,21 @@ static uintmax_t groups_shown;
 
 static size_t parse_number(const char* text, const char* what) {
   size_t value;
-  if (!kit_parse_count(text, &value))
-    kit_die(EXIT_FAILURE, "invalid number of %s to skip or compare: '%s'", what, text);
+  const char* end = kit_scan_size(text, &value);
+  if (end == NULL || *end != '\0') kit_die(EXIT_FAILURE, "invalid number of %s to skip or compare: '%s'", what, text);
   return value;
 }
+
+/* Fields are separated by blanks; a newline is one too, and only ever
+ * inside a line when lines end with NUL. */
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 /* The part of a line that takes part in comparisons. */
 static kit_line key_of(kit_line line) {
   size_t at = 0;
   for (size_t field = 0; field < skip_fields && at < line.len; ++field) {
-    while (at < line.len && (line.data[at] == ' ' || line.data[at] == '\t')) ++at;
-    while (at < line.len && line.data[at] != ' ' && line.data[at] != '\t') ++at;
+    while (at < line.len && is_blank(line.data[at])) ++at;
+    while (at < line.len && !is_blank(line.data[at])) ++at;
   }
   at = skip_bytes > line.len - at ? line.len : at + skip_bytes;
   size_t len = line.len - at;

@@ -21,41 +21,84 @@ static bool shown[KINDS];
 static uintmax_t total[KINDS];
 static int column_width = 1;
 
-static void count(FILE* in, uintmax_t counts[KINDS]) {
-  bool in_word = false;
-  uintmax_t column = 0;
-  int c;
-  while ((c = getc(in)) != EOF) {
-    counts[BYTES]++;
-    if (isspace(c)) {
+/* What each byte does to the counts, looked up once per byte. */
+enum { SPACE = 1, PRINTABLE = 2, LINE_END = 4, COLUMN_RESET = 8, TAB = 16 };
+static unsigned char byte_class[256];
+
+static void make_byte_classes(void) {
+  for (int c = 0; c < 256; ++c) {
+    byte_class[c] =
+        (unsigned char)((isspace(c) ? SPACE : 0) | (isprint(c) ? PRINTABLE : 0) | (c == '\n' ? LINE_END : 0) |
+                        (c == '\n' || c == '\r' || c == '\f' ? COLUMN_RESET : 0) | (c == '\t' ? TAB : 0));
+  }
+}
+
+typedef struct {
+  uintmax_t counts[KINDS];
+  bool in_word;
+  uintmax_t column;
+} counter;
+
+static void count_block(counter* state, const unsigned char* data, size_t len) {
+  uintmax_t* counts = state->counts;
+  bool in_word = state->in_word;
+  uintmax_t column = state->column;
+  for (size_t i = 0; i < len; ++i) {
+    unsigned kind = byte_class[data[i]];
+    if (kind & SPACE) {
       in_word = false;
-    } else if (isprint(c) && !in_word) {
+    } else if ((kind & PRINTABLE) && !in_word) {
       in_word = true;
       counts[WORDS]++;
     }
-    if (c == '\n') counts[LINES]++;
-    if (c == '\n' || c == '\r' || c == '\f') {
+    if (kind & LINE_END) counts[LINES]++;
+    if (kind & COLUMN_RESET) {
       if (column > counts[WIDTH]) counts[WIDTH] = column;
       column = 0;
-    } else if (c == '\t') {
+    } else if (kind & TAB) {
       column += 8 - column % 8;
-    } else if (isprint(c)) {
+    } else if (kind & PRINTABLE) {
       column++;
     }
   }
-  if (column > counts[WIDTH]) counts[WIDTH] = column;
-  counts[CHARS] = counts[BYTES];
+  state->in_word = in_word;
+  state->column = column;
+}
+
+/* Only lines and bytes are asked for: no byte needs a look of its own. */
+static bool lines_only(void) { return !shown[WORDS] && !shown[WIDTH]; }
+
+static void count(kit_input* input, uintmax_t counts[KINDS]) {
+  counter state = {0};
+  bool fast = lines_only();
+  const char* block;
+  size_t got;
+  while ((got = kit_input_block(input, &block)) > 0) {
+    state.counts[BYTES] += got;
+    if (fast) {
+      state.counts[LINES] += kit_count_byte(block, got, '\n');
+    } else {
+      count_block(&state, (const unsigned char*)block, got);
+    }
+  }
+  if (state.column > state.counts[WIDTH]) state.counts[WIDTH] = state.column;
+  state.counts[CHARS] = state.counts[BYTES];
+  for (int kind = 0; kind < KINDS; ++kind) counts[kind] = state.counts[kind];
 }
 
 static void print_counts(const uintmax_t counts[KINDS], const char* name) {
-  const char* space = "";
+  bool first = true;
   for (int kind = 0; kind < KINDS; ++kind) {
     if (!shown[kind]) continue;
-    printf("%s%*ju", space, column_width, counts[kind]);
-    space = " ";
+    if (!first) kit_write_byte(' ');
+    kit_write_number(counts[kind], column_width, ' ');
+    first = false;
   }
-  if (name != NULL) printf(" %s", name);
-  putchar('\n');
+  if (name != NULL) {
+    kit_write_byte(' ');
+    kit_write_string(name);
+  }
+  kit_write_byte('\n');
 }
 
 /* The width from the sizes of the inputs, looked at before any is read. */
@@ -84,12 +127,12 @@ static const kit_long_option long_options[] = {
     {"words", KIT_NO_ARGUMENT, 'w'}, {"max-line-length", KIT_NO_ARGUMENT, 'L'}, {NULL, KIT_NO_ARGUMENT, 0},
 };
 
-int main(int argc, char** argv) {
-  kit_init(argc, argv, "[-clmwL] [FILE]...");
-  kit_options options;
-  kit_options_begin(&options, argc, argv, "clmwL", long_options);
+/* The options into `shown`, the default when none is given; returns how
+ * many counts are shown. */
+static int parse_command_line(int argc, char** argv, kit_options* options) {
+  kit_options_begin(options, argc, argv, "clmwL", long_options);
   int option;
-  while ((option = kit_next_option(&options)) != -1) {
+  while ((option = kit_next_option(options)) != -1) {
     switch (option) {
       case 'c':
         shown[BYTES] = true;
@@ -116,30 +159,43 @@ int main(int argc, char** argv) {
     shown[LINES] = shown[WORDS] = shown[BYTES] = true;
     kinds_shown = 3;
   }
-  bool named = options.operand_count > 0;
-  char* const* files = kit_operand_files(&options);
-  int file_count = named ? (int)options.operand_count : 1;
-  choose_width(files, file_count, kinds_shown);
+  return kinds_shown;
+}
 
-  int status = EXIT_SUCCESS;
-  for (int i = 0; i < file_count; ++i) {
-    FILE* in = kit_open(files[i]);
-    if (in == NULL) {
-      status = EXIT_FAILURE;
-      continue;
+typedef struct {
+  bool named;
+  uintmax_t counts[KINDS];
+} file_counts;
+
+static bool count_file(kit_input* input, void* context) {
+  count(input, ((file_counts*)context)->counts);
+  return true;
+}
+
+/* After the input's own messages: its line, and its share of the total. */
+static void print_file(const char* name, bool ok, void* context) {
+  (void)ok;
+  file_counts* file = context;
+  for (int kind = 0; kind < KINDS; ++kind) {
+    if (kind == WIDTH) {
+      if (file->counts[kind] > total[kind]) total[kind] = file->counts[kind];
+    } else {
+      total[kind] += file->counts[kind];
     }
-    uintmax_t counts[KINDS] = {0};
-    count(in, counts);
-    if (!kit_close(in, files[i])) status = EXIT_FAILURE;
-    for (int kind = 0; kind < KINDS; ++kind) {
-      if (kind == WIDTH) {
-        if (counts[kind] > total[kind]) total[kind] = counts[kind];
-      } else {
-        total[kind] += counts[kind];
-      }
-    }
-    print_counts(counts, named ? files[i] : NULL);
   }
+  print_counts(file->counts, file->named ? name : NULL);
+}
+
+int main(int argc, char** argv) {
+  kit_init(argc, argv, "[-clmwL] [FILE]...");
+  kit_options options;
+  int kinds_shown = parse_command_line(argc, argv, &options);
+  make_byte_classes();
+  file_counts file = {.named = options.operand_count > 0};
+  char* const* files = kit_operand_files(&options);
+  int file_count = file.named ? (int)options.operand_count : 1;
+  choose_width(files, file_count, kinds_shown);
+  int status = kit_each_file(files, &(kit_each){.process = count_file, .after = print_file, .context = &file});
   if (file_count > 1) print_counts(total, "total");
   return kit_finish(status, EXIT_FAILURE);
 }

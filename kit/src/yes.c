@@ -3,10 +3,8 @@
  * The line is the operands separated by blanks, or "y". It stops only when
  * writing fails (a closed pipe ends it with a message and status 1, or by
  * the signal when that is not ignored). */
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "kit.h"
 
@@ -28,16 +26,8 @@ int main(int argc, char** argv) {
   kit_buf block = {0};
   do {
     kit_buf_append(&block, line.data, line.len);
-  } while (block.len < 8192);
-  for (;;) {
-    for (size_t done = 0; done < block.len;) {
-      ssize_t wrote = write(STDOUT_FILENO, block.data + done, block.len - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        kit_warn_errno("standard output");
-        return EXIT_FAILURE;
-      }
-      done += (size_t)wrote;
-    }
-  }
+  } while (block.len < KIT_BLOCK);
+  while (!kit_output_failed()) kit_write(block.data, block.len);
+  kit_warn_errno("standard output");
+  return EXIT_FAILURE;
 }

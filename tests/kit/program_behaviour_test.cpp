@@ -1,9 +1,16 @@
 // What the table of differential cases cannot show: --help and --version
 // (whose texts differ from the system's), memory that stays bounded on a
 // large pipe, the offset that head leaves on a seekable standard input,
-// and where the kit departs from its namesakes on purpose.
+// sort -R, whose order of different keys is the kit's own hash, and where
+// the kit departs from its namesakes on purpose.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +84,9 @@ struct BoundedCase {
   std::string expected;
 };
 
+// 256 MiB of 'x' and no newline.
+const std::string kLongLineProducer = "head -c 268435456 /dev/zero | tr '\\000' x";
+
 TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
   const std::vector<BoundedCase> cases = {
       {"last bytes", "head -c 314572800 /dev/zero", "tail", {"-c", "10"}, "tr '\\000' z", "zzzzzzzzzz"},
@@ -97,6 +107,15 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
       {"fields that are lines", "seq 20000000", "cut", {"-d", "\n", "-f", "19999999-"}, "cat", "19999999\n20000000\n"},
       {"one line of many", "seq 20000000", "paste", {"-s", "-d", "+"}, "wc -c", "168888897\n"},
       {"counted repeats", "yes 2>/dev/null | head -n 20000000", "uniq", {"-c"}, "cat", "20000000 y\n"},
+      // One line of 256 MiB without a newline streams through.
+      {"bytes of one long line", kLongLineProducer, "cut", {"-b", "2-3,9"}, "cat", "xxx\n"},
+      {"characters of one long line", kLongLineProducer, "cut", {"-c", "1"}, "cat", "x\n"},
+      {"first field of one long line", kLongLineProducer, "cut", {"-f1"}, "wc -c", "268435457\n"},
+      {"undelimited long line left out", kLongLineProducer, "cut", {"-s", "-f2"}, "wc -c", "0\n"},
+      {"long line folded", kLongLineProducer, "fold", {}, "wc -c", "271790899\n"},
+      {"long line folded in bytes", kLongLineProducer, "fold", {"-b", "-w", "60"}, "wc -c", "272909380\n"},
+      {"long line pasted beside nothing", kLongLineProducer, "paste", {"-", "-"}, "wc -c", "268435458\n"},
+      {"long line pasted serially", kLongLineProducer, "paste", {"-s"}, "wc -c", "268435457\n"},
   };
   TempDir dir(root());
   for (const BoundedCase& c : cases) {
@@ -106,6 +125,30 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
     const RunResult result = runScript(script, program(c.program), c.args, dir.path());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.expected);
+  }
+}
+
+// Reading a pipe, a program writes out what it has before it waits for
+// more: the writer of the pipe below sends its second line only after the
+// reader at the end got the first. A program that held the first line back
+// would wait forever; timeout ends the whole pipeline after 5 s instead.
+TEST_F(KitPrograms, PassOnWhatTheyHaveBeforeWaitingForMoreInput) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"cat"},  {"cat", "-n"},  {"cat", "-A"}, {"tr", "a", "b"}, {"cut", "-c", "1-"},
+      {"fold"}, {"paste", "-"}, {"rev"},       {"nl", "-ba"},    {"tee"}};
+  TempDir dir(root());
+  ASSERT_EQ(mkfifo((dir.path() + "/answer").c_str(), 0600), 0);
+  writeFile(dir.path() + "/pipeline",
+            "{ echo first; read reply < answer; echo second; } | \"$@\" |"
+            " { read line && echo \"$line\" && echo go > answer && cat; }\n");
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + " " + (command.size() > 1 ? command[1] : ""));
+    std::vector<std::string> args = {"5", "/bin/sh", "pipeline", program(command.front())};
+    args.insert(args.end(), command.begin() + 1, command.end());
+    const RunResult result = runProgram("/usr/bin/timeout", args, kProgramEnvironment, dir.path());
+    ASSERT_NE(result.status, 124) << "the program kept its first line while it waited for the second";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find('\n'), std::string::npos) << result.out;
   }
 }
 
@@ -158,6 +201,80 @@ TEST_F(KitPrograms, RevKeepsWhatFollowsANulByte) {
   const RunResult result = runProgram(program("rev"), {}, kProgramEnvironment, dir.path(), "ab\0cd\nx\0\n"s);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "dc\0ba\n\0x\n"s);
+}
+
+// The namesake factors numbers of any size; the kit's factor stops at
+// 2^128 - 1 and says so, going on with the other numbers.
+TEST_F(KitPrograms, FactorRefusesNumbersPast128Bits) {
+  TempDir dir(root());
+  const RunResult result = runProgram(
+      program("factor"), {"340282366920938463463374607431768211455", "340282366920938463463374607431768211456", "6"},
+      kProgramEnvironment, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "340282366920938463463374607431768211455: 3 5 17 257 641 65537 274177 6700417 67280421310721\n6: 2 3\n");
+  EXPECT_NE(result.err.find("'340282366920938463463374607431768211456' is too large"), std::string::npos) << result.err;
+}
+
+// sort -R orders by a hash keyed from the random source: the order is the
+// source's, equal keys (here equal once folded) stay together, -r turns
+// it around, and another source gives another order.
+class RandomSort : public KitPrograms {
+ protected:
+  void SetUp() override {
+    KitPrograms::SetUp();
+    dir_ = std::make_unique<TempDir>(root());
+    for (int i = 0; i < 60; ++i) {
+      lines_.push_back("w" + std::to_string(i));
+      if (i % 3 == 0) lines_.push_back("W" + std::to_string(i));  // equal to the one before under -f
+    }
+    std::string input;
+    for (const std::string& line : lines_) input += line + "\n";
+    writeFile(dir_->path() + "/in", input);
+    writeFile(dir_->path() + "/source1", "0123456789abcdef");
+    writeFile(dir_->path() + "/source2", "fedcba9876543210");
+  }
+
+  std::vector<std::string> sorted(std::vector<std::string> args) {
+    args.push_back("in");
+    const RunResult result = runProgram(program("sort"), args, kProgramEnvironment, dir_->path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream stream(result.out);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::unique_ptr<TempDir> dir_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(RandomSort, GivesThePermutationOfItsSource) {
+  const std::vector<std::string> first = sorted({"-R", "--random-source=source1"});
+  std::vector<std::string> sortedFirst = first, expected = lines_;
+  std::sort(sortedFirst.begin(), sortedFirst.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sortedFirst, expected) << "every line once";
+  EXPECT_NE(first, expected) << "not the byte order";
+  EXPECT_EQ(sorted({"-R", "--random-source=source1"}), first) << "the same source, the same order";
+  EXPECT_NE(sorted({"-R", "--random-source=source2"}), first) << "another source, another order";
+  EXPECT_NE(sorted({"-R"}), sorted({"-R"})) << "the system's randomness gave one order twice";
+  std::vector<std::string> reversed = sorted({"-R", "-r", "--random-source=source1"});
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(reversed, first) << "-r turns the order around";
+}
+
+TEST_F(RandomSort, KeepsEqualKeysTogether) {
+  std::set<std::string> finished;
+  std::string current;
+  for (const std::string& line : sorted({"-Rf", "--random-source=source1"})) {
+    std::string key = line;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (key == current) continue;
+    EXPECT_TRUE(finished.insert(current).second) << "the key " << current << " came back";
+    current = key;
+  }
+  EXPECT_EQ(finished.count(current), 0u) << "the last key " << current << " came back";
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ InputFiles sharedInputFiles() {
       {"col2", "a\nb"},
       {"factor_input", "6 8\n  9\t10 x 12\n 18446744073709551615"},
       {"many_lines", manyLines()},
+      // Lines longer than one 128 KiB read of a program, one crossing the
+      // end of the first read, with a field delimiter and blanks on both
+      // sides of it.
+      {"wide", std::string(131000, 'w') + "\t" + std::string(200, 'v') + " x\t" + std::string(300000, 'u') +
+                   "\nshort\tline\n" + std::string(140000, 't') + "\n"},
       {"nul_records", "a\0b\nc\0\0d"s},
       {"-n", "a file named -n\n"},
   };

@@ -30,6 +30,11 @@ ProgramTable base64Table() {
       {"base64", "decode carriage returns", {"-d"}, "YWJj\r\n", {}},
       {"base64", "decode misplaced padding", {"-d"}, "YQ=Q", {}},
       {"base64", "invalid wrap", {"-w", "x", "text"}, "", {"text"}},
+      {"base64", "wrap after a plus", {"-w", "+4", "text"}, "", {"text"}},
+      {"base64", "wrap after blanks", {"-w", " \t4", "text"}, "", {"text"}},
+      {"base64", "wrap minus zero", {"-w", "-0", "text"}, "", {"text"}},
+      {"base64", "wrap minus one", {"-w", "-1", "text"}, "", {"text"}},
+      {"base64", "wrap of a plus and a minus", {"-w", "+-0", "text"}, "", {"text"}},
       {"base64", "extra operand", {"text", "nonl"}, "", {"text", "nonl"}},
       {"base64", "missing file", {"nosuch"}, "", {}},
 
@@ -41,6 +46,14 @@ ProgramTable base64Table() {
       {"base64", "long wrap with a separate value", {"high", "--wrap", "10"}, "", {"high"}},
       {"base64", "long wrap without a number", {"--wrap=", "nonl"}, "", {"nonl"}},
       {"base64", "value for an option that takes none", {"--decode=1", "b64"}, "", {"b64"}},
+
+      // The wrap width is decimal after white space and a '+'; "-0" is 0.
+      {"base64", "wrap with a plus", {"-w", "+5", "text"}, "", {"text"}},
+      {"base64", "wrap after blanks", {"-w", " \t5", "text"}, "", {"text"}},
+      {"base64", "wrap of minus zero", {"-w", "-0", "text"}, "", {"text"}},
+      {"base64", "wrap with a leading zero is decimal", {"-w", "010", "text"}, "", {"text"}},
+      {"base64", "wrap in hexadecimal", {"-w", "0x10", "text"}, "", {"text"}},
+      {"base64", "negative wrap", {"-w", "-1", "text"}, "", {"text"}},
   };
   return table;
 }

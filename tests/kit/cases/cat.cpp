@@ -34,6 +34,7 @@ ProgramTable catTable() {
       {"cat", "-- ends the options", {"text", "--", "-n"}, "", {"text", "-n"}},
       {"cat", "missing file", {"nosuch", "text"}, "", {"text"}},
       {"cat", "bad option", {"-x"}, "", {}},
+      {"cat", "numbered lines longer than a read", {"-n", "wide", "nonl", "wide"}, "", with({"wide"})},
   };
   return table;
 }

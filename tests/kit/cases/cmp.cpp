@@ -21,6 +21,8 @@ ProgramTable cmpTable() {
       {"cmp_ab", "ab"},
       {"cmp_newline_x", "\nx"},
       {"cmp_newline", "\n"},
+      {"cmp_digits1", "0123456789abcdef"},
+      {"cmp_digits2", "012345678Xabcdef"},
   };
   table.cases = {
       // cmp: differences go to standard output, end of file to standard error.
@@ -39,6 +41,13 @@ ProgramTable cmpTable() {
       {"cmp", "large files", {"big1", "big2"}, "", {"big1", "big2"}},
       {"cmp", "limit", {"-n", "5", "m1", "m2"}, "", {"m1", "m2"}},
       {"cmp", "skip", {"-i", "2", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "limit after a plus", {"-n", "+5", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "limit after blanks", {"-n", " 5", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "limit minus zero", {"-n", "-0", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "limit minus one", {"-n", "-1", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "skip after a plus", {"-i", "+2", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "skip minus zero", {"-i", "-0", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "skip operand after a blank", {"-l", "big1", "big2", " 0", "+69000"}, "", {"big1", "big2"}},
       {"cmp", "skip each", {"-l", "-i", "1:2", "m1", "m2"}, "", {"m1", "m2"}},
       {"cmp", "skip operands", {"-l", "big1", "big2", "0", "69000"}, "", {"big1", "big2"}},
       {"cmp", "standard input", {"m2"}, "abc\ndef\n", {"m2"}},
@@ -89,6 +98,40 @@ ProgramTable cmpTable() {
       {"cmp", "long silent prefix", {"--si", "m1", "m3"}, "", {"m1", "m3"}},
       {"cmp", "missing option value", {"m1", "m2", "--bytes"}, "", {"m1", "m2"}},
       {"cmp", "-- ends the options", {"m1", "--", "-x"}, "", {"m1"}},
+
+      // Counts and skips are read as C writes integers, after blanks and a
+      // sign: 010 is eight, 0x10 sixteen; "-" only before zero.
+      {"cmp", "limit in octal", {"-n", "010", "cmp_digits1", "cmp_digits2"}, "", {"cmp_digits1", "cmp_digits2"}},
+      {"cmp", "limit in decimal", {"-n", "10", "cmp_digits1", "cmp_digits2"}, "", {"cmp_digits1", "cmp_digits2"}},
+      {"cmp",
+       "limit in hexadecimal",
+       {"--bytes=0X9", "cmp_digits1", "cmp_digits2"},
+       "",
+       {"cmp_digits1", "cmp_digits2"}},
+      {"cmp",
+       "skips in octal and hexadecimal",
+       {"-i", "011:0x9", "cmp_digits1", "cmp_digits2"},
+       "",
+       {"cmp_digits1", "cmp_digits2"}},
+      {"cmp",
+       "skip operands in C notation",
+       {"cmp_digits1", "cmp_digits2", "0x8", "010"},
+       "",
+       {"cmp_digits1", "cmp_digits2"}},
+      {"cmp",
+       "limit with blanks and a plus",
+       {"-n", " \t+9", "cmp_digits1", "cmp_digits2"},
+       "",
+       {"cmp_digits1", "cmp_digits2"}},
+      {"cmp", "limit of minus zero", {"-n", "-0", "cmp_digits1", "cmp_digits2"}, "", {"cmp_digits1", "cmp_digits2"}},
+      {"cmp", "skip of minus zero in hexadecimal", {"-i", "-0x0:1", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "negative limit", {"-n", "-1", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "sign without digits", {"-n", "+", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "not an octal digit", {"-n", "08", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "hexadecimal without digits", {"-i", "0x", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "blank after the number", {"-n", "5 ", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "largest limit", {"-n", "0x7fffffffffffffff", "m1", "m2"}, "", {"m1", "m2"}},
+      {"cmp", "limit beyond the largest", {"-n", "9223372036854775808", "m1", "m2"}, "", {"m1", "m2"}},
   };
   return table;
 }

@@ -94,6 +94,7 @@ ProgramTable commTable() {
       {"comm", "options after operands", {"sorted1", "sorted2", "-3", "--total"}, "", {"sorted1", "sorted2"}},
       {"comm", "long option prefix", {"--to", "sorted1", "sorted2"}, "", {"sorted1", "sorted2"}},
       {"comm", "missing option value", {"sorted1", "sorted2", "--output-delimiter"}, "", {"sorted1", "sorted2"}},
+      {"comm", "lines longer than a read", {"wide", "wide"}, "", {"wide"}},
   };
   return table;
 }

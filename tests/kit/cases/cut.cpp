@@ -84,6 +84,10 @@ ProgramTable cutTable() {
       {"cut", "long options", {"--fields=2", "--delimiter=:", "--only-delimited", "fields"}, "", {"fields"}},
       {"cut", "long list options", {"--bytes", "1-2", "fields", "--characters=1"}, "", {"fields"}},
       {"cut", "long option prefixes", {"--char", "2", "--out=_", "fields"}, "", {"fields"}},
+      {"cut", "bytes across reads", {"-b", "130999-131003,131300-131305,431203-", "wide"}, "", {"wide"}},
+      {"cut", "fields of lines longer than a read", {"-f", "2-3", "--output-delimiter=|", "wide"}, "", {"wide"}},
+      {"cut", "first field of lines longer than a read", {"-f1", "wide"}, "", {"wide"}},
+      {"cut", "only delimited lines longer than a read", {"-s", "-f3", "wide"}, "", {"wide"}},
   };
   return table;
 }

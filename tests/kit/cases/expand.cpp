@@ -39,6 +39,24 @@ ProgramTable expandTable() {
       {"expand", "options after operands", {"tabs6", "-3", "tabs", "-i"}, "", {"tabs6", "tabs"}},
       {"expand", "long options", {"--tabs=4", "--initial", "tabs"}, "", {"tabs"}},
       {"expand", "long option prefix", {"--tab", "2,+4", "tabs6"}, "", {"tabs6"}},
+      // Specifiers doubled, mixed or apart from their size.
+      {"expand", "doubled multiples", {"-t", "//5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "increments then multiples", {"-t", "+/5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "multiples across a comma", {"-t", "/,/5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "doubled increments", {"-t", "++5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "multiples then increments", {"-t", "/+5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "increments across a comma", {"-t", "+,+5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "specifier before a separated size", {"-t", "3,/ 5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "specifier with no size after it", {"-t", "2,/5,/", "tabs6"}, "", {"tabs6"}},
+      {"expand", "specifier that waits past a zero", {"-t", "2,/0,5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "second multiple", {"-t", "2,/5,/3", "tabs6"}, "", {"tabs6"}},
+      {"expand", "stop after the repeat", {"-t", "/5,7", "tabs6"}, "", {"tabs6"}},
+      {"expand", "zero repeat, then a stop", {"-t", "/0,3", "tabs6"}, "", {"tabs6"}},
+      {"expand", "multiples and increments", {"-t", "/5,+3", "tabs6"}, "", {"tabs6"}},
+      {"expand", "stops of a later list before the repeat", {"-t", "/5", "-t", "3", "tabs6"}, "", {"tabs6"}},
+      {"expand", "specifier of a list without a size", {"-t", "2,/", "-t", "5", "tabs6"}, "", {"tabs6"}},
+      {"expand", "second multiple in a later list", {"-t", "2,/5", "-t", "/3", "tabs6"}, "", {"tabs6"}},
+      {"expand", "zero increment after multiples", {"-t", "/3", "-t", "+0", "tabs6"}, "", {"tabs6"}},
   };
   return table;
 }

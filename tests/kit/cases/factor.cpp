@@ -15,6 +15,29 @@ ProgramTable factorTable() {
       {"factor", "-- ends the options", {"6", "--", "8"}, "", {}},
       {"factor", "negative number after --", {"--", "-3"}, "", {}},
       {"factor", "option after operands", {"12", "-x"}, "", {}},
+      // Past 64 bits, up to 2^128 - 1: large primes, semiprimes whose
+      // factors rho must find. The system
+      // writes the answers for numbers of 2^127 and above before the
+      // others, so they have rows of their own.
+      {"factor",
+       "128-bit numbers",
+       {"18446744073709551617", "18446744073709551616", "3317044064679887385961981", "79228160909397609687688407659",
+        "23058430135947956685060185069", "1000000000000000035000000000000000189",
+        "170141183460469231731687303715884105727"},
+       "",
+       {}},
+      {"factor",
+       "numbers from 2^127 up",
+       {"340282366920938463463374607431768211455", "340282366920938463463374607431768211297",
+        "340282366920938463426481119284349108225"},
+       "",
+       {}},
+      {"factor",
+       "128-bit numbers on standard input",
+       {},
+       "18446744073709551617\n  +85070591730234615847396907784232501249\n",
+       {}},
+      {"factor", "a power of two past 64 bits", {"1267650600228229401496703205376"}, "", {}},
   };
   return table;
 }

@@ -30,6 +30,8 @@ ProgramTable foldTable() {
       {"fold", "traditional width in a cluster", {"-s12", "words"}, "", {"words"}},
       {"fold", "traditional width overridden", {"words", "-3", "-w", "9"}, "", {"words"}},
       {"fold", "traditional width that is not a number", {"-3x", "words"}, "", {"words"}},
+      {"fold", "lines longer than a read", {"-w", "1000", "wide"}, "", {"wide"}},
+      {"fold", "lines longer than a read, at spaces", {"-s", "-w", "131150", "wide"}, "", {"wide"}},
   };
   return table;
 }

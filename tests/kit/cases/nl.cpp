@@ -6,6 +6,7 @@ namespace kit_testing {
 ProgramTable nlTable() {
   ProgramTable table;
   table.files = {
+      {"nl_delimiters", "a\n\\:\\:\\:\nh\n\\:\\:\nb\n\\:\nf\n@@@\n@@@@@@\nx\n@@@@\n@\n@:\n"},
       {"sections", "a\n\\:\\:\\:\nh1\n\\:\\:\nb1\nb2\n\\:\nf1\n\\:\\:\\:\nh2\n\\:\\:\nb3\n\\:\\:\nb4\n\\:x\n"},
       {"at_sections", "@@@@\nx\n@@\ny\n@@@@@@\n\n"},
   };
@@ -51,6 +52,15 @@ ProgramTable nlTable() {
        "",
        {"at_sections"}},
       {"nl", "missing file", {"nosuch", "text"}, "", {"text"}},
+
+      // The delimiter may be empty (no sections) or longer than two
+      // characters (sections are lines of it three times, twice or once).
+      {"nl", "no section delimiter", {"-d", "", "-ha", "-fa", "nl_delimiters"}, "", {"nl_delimiters"}},
+      {"nl", "three-character delimiter", {"-d", "@@@", "-ha", "-fa", "nl_delimiters"}, "", {"nl_delimiters"}},
+      {"nl", "one character keeps the second", {"-d", "@", "-ha", "nl_delimiters"}, "", {"nl_delimiters"}},
+      {"nl", "a later one character keeps the earlier second", {"-d", "ab", "-d", "c", "-ha"}, "x\nab\ncb\nc:\n", {}},
+      {"nl", "negative numbers in each format", {"-v", "-12", "-n", "ln", "-w", "2", "text"}, "", {"text"}},
+      {"nl", "lines longer than a read", {"-ba", "wide"}, "", {"wide"}},
   };
   return table;
 }

@@ -30,6 +30,15 @@ ProgramTable pasteTable() {
       {"paste", "NUL lines, serial", {"-z", "-s", "-d", ",", "nul_records", "col2"}, "", {"nul_records", "col2"}},
       {"paste", "long options", {"col1", "--serial", "--delimiters=,", "col2"}, "", {"col1", "col2"}},
       {"paste", "long NUL lines", {"nul_records", "--zero-terminated", "col3"}, "", {"nul_records", "col3"}},
+      {"paste",
+       "escapes of control characters",
+       {"-d", "\\b\\f\\r\\v", "col1", "col3", "col1", "col3", "col1"},
+       "",
+       {"col1", "col3"}},
+      {"paste", "other escapes are the character", {"-d", "\\x\\a", "col1", "col3", "col1"}, "", {"col1", "col3"}},
+      {"paste", "serial escapes", {"-s", "-d", "\\r\\v", "col3"}, "", {"col3"}},
+      {"paste", "lines longer than a read", {"wide", "col1", "wide"}, "", {"wide", "col1"}},
+      {"paste", "lines longer than a read, serial", {"-s", "wide", "col1"}, "", {"wide", "col1"}},
   };
   return table;
 }

@@ -16,6 +16,7 @@ ProgramTable revTable() {
       {"rev", "unknown long option", {"--frobnicate", "text"}, "", {"text"}},
       {"rev", "missing file", {"nosuch", "text"}, "", {"text"}},
       {"rev", "bad option", {"-x"}, "", {}},
+      {"rev", "lines longer than a read", {"wide"}, "", {"wide"}},
   };
   return table;
 }

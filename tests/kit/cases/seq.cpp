@@ -68,6 +68,12 @@ ProgramTable seqTable() {
       {"seq", "separator before negative operands", {"-s,", "1", "-1", "-3"}, "", {}},
       {"seq", "-- before a negative operand", {"--", "-1", "1"}, "", {}},
       {"seq", "unknown long option", {"--frobnicate", "1"}, "", {}},
+
+      // Under -w a hexadecimal operand adds nothing to the width.
+      {"seq", "equal width, hexadecimal last", {"-w", "0xA"}, "", {}},
+      {"seq", "equal width, hexadecimal first", {"-w", "0x1", "10"}, "", {}},
+      {"seq", "equal width, hexadecimal and negative", {"-w", "-5", "0xA"}, "", {}},
+      {"seq", "equal width, hexadecimal beside a wide first", {"-w", "0x10", "-1", "8"}, "", {}},
   };
   return table;
 }

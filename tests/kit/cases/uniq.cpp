@@ -8,9 +8,13 @@ using namespace std::string_literals;
 ProgramTable uniqTable() {
   ProgramTable table;
   table.files = {
-      {"dup_fields", "x 1 a\ny 1 a\nz  2 a\n"}, {"dup_high", "a\n\n\nb\x80\nB\x80\nb\x80\nb\x80\n"},
-      {"nul_dups", "a\0a\0b\nb\0b\nb"s},        {"groups", "a\na\nb\nc\nc\nc\nd\n"},
-      {"skip_chars", "ax\nbx\ncy\n"},           {"skip_fields", "q a x\nw b x\ne c y\nr c y\n"},
+      {"dup_fields", "x 1 a\ny 1 a\nz  2 a\n"},
+      {"dup_high", "a\n\n\nb\x80\nB\x80\nb\x80\nb\x80\n"},
+      {"nul_dups", "a\0a\0b\nb\0b\nb"s},
+      {"groups", "a\na\nb\nc\nc\nc\nd\n"},
+      {"skip_chars", "ax\nbx\ncy\n"},
+      {"skip_fields", "q a x\nw b x\ne c y\nr c y\n"},
+      {"uniq_nul_fields", "a\nx y\0b\nx y\0c\n\nx\ty\0d z\ny\0"s},
   };
   table.cases = {
       {"uniq", "default", {"dup"}, "", {"dup"}},
@@ -61,6 +65,20 @@ ProgramTable uniqTable() {
       {"uniq", "NUL lines", {"-z", "nul_dups"}, "", {"nul_dups"}},
       {"uniq", "NUL lines counted", {"--zero-terminated", "-c", "nul_dups"}, "", {"nul_dups"}},
       {"uniq", "NUL lines in groups", {"-z", "--group", "nul_dups"}, "", {"nul_dups"}},
+      {"uniq", "NUL lines, newline separates fields", {"-z", "-f", "1", "uniq_nul_fields"}, "", {"uniq_nul_fields"}},
+      {"uniq",
+       "NUL lines, newline among the blanks",
+       {"-z", "-c", "-f", "2", "uniq_nul_fields"},
+       "",
+       {"uniq_nul_fields"}},
+
+      // Counts after white space or '+', but never with a minus.
+      {"uniq", "field count after a plus", {"-f", "+1", "dup_fields"}, "", {"dup_fields"}},
+      {"uniq", "byte count after blanks", {"-s", " \t2", "dup_fields"}, "", {"dup_fields"}},
+      {"uniq", "compared bytes after a blank and a plus", {"-w", " +1", "dup_fields"}, "", {"dup_fields"}},
+      {"uniq", "field count minus zero", {"-f", "-0", "dup_fields"}, "", {"dup_fields"}},
+      {"uniq", "byte count of a lone plus", {"-s", "+", "dup_fields"}, "", {"dup_fields"}},
+      {"uniq", "compared bytes with a blank after them", {"--check-chars=1 ", "dup_fields"}, "", {"dup_fields"}},
   };
   return table;
 }

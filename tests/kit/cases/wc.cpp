@@ -22,6 +22,8 @@ ProgramTable wcTable() {
       {"wc", "long options", {"--lines", "--words", "--bytes", "--chars", "--max-line-length", "text"}, "", {"text"}},
       {"wc", "long option prefix", {"--max", "tabs"}, "", {"tabs"}},
       {"wc", "bad option", {"-x"}, "", {}},
+      {"wc", "lines longer than a read", {"wide"}, "", {"wide"}},
+      {"wc", "widest line longer than a read", {"-L", "wide"}, "", {"wide"}},
   };
   return table;
 }
