@@ -26,10 +26,11 @@ static void parse_count(const char* text) {
   count = kit_size_argument(all_but_last ? text + 1 : text, unit());
 }
 
-/* The traditional -N followed by option letters, in place of -n N: c
- * counts bytes, and so do the multipliers b, k and m; l counts lines.
- * Returns whether `word` is of that form, with the count set. */
-static bool traditional_form(const char* word) {
+/* Whether the command line starts with the traditional -N followed by
+ * option letters, in place of -n N: c counts bytes, and so do the
+ * multipliers b, k and m; l counts lines. Sets the count when it does. */
+static bool traditional_form(int argc, char** argv) {
+  const char* word = argc > 1 ? argv[1] : "";
   if (word[0] != '-' || !isdigit((unsigned char)word[1])) return false;
   size_t digits = strspn(word + 1, "0123456789");
   char multiplier = '\0';
@@ -93,7 +94,7 @@ static const kit_long_option long_options[] = {
 
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-n [-]N | -c [-]N] [-qvz] [FILE]...");
-  int traditional = argc > 1 && traditional_form(argv[1]);
+  int traditional = traditional_form(argc, argv);
   kit_options options;
   kit_options_begin(&options, argc - traditional, argv + traditional, "n:c:qvz", long_options);
   const char* count_text = NULL;
