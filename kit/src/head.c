@@ -1,12 +1,15 @@
 /* head: write the first part of files.
  * Options: -n [-]N (the first N lines, or all but the last N), -c [-]N
- * (the same in bytes), -q (never print headers), -v (always print them),
- * -z (lines end with NUL), their long names, and the traditional -N[clqvz]
- * as the first argument. Default: -n 10; headers when there is more than
- * one file. Standard input that can seek is left just after what was
- * printed, so that the next reader of it continues there. */
+ * (the same in bytes), N with the namesake's multiplier suffixes, -q (never
+ * print headers), -v (always print them), -z (lines end with NUL), their
+ * long names, and the traditional -N[bcklmqvz] as the first argument.
+ * Default: -n 10; headers when there is more than one file. Standard input
+ * that can seek is left just after what was printed, so that the next
+ * reader of it continues there. Lines of any length stream through. */
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "kit.h"
 
@@ -16,20 +19,31 @@ static uintmax_t count = 10;
 static int delimiter = '\n';
 static int headers = -1; /* -1: when more than one file */
 
+static const char* unit(void) { return count_bytes ? "bytes" : "lines"; }
+
 static void parse_count(const char* text) {
-  char sign;
-  count = kit_parse_count_argument(text, count_bytes ? "bytes" : "lines", &sign);
-  all_but_last = sign == '-';
+  all_but_last = text[0] == '-';
+  count = kit_size_argument(all_but_last ? text + 1 : text, unit());
 }
 
-/* -N followed by option letters, the traditional form of -n N. Returns
- * the count's text, or NULL when `word` is not of that form. */
-static char* traditional_count(char* word) {
-  if (word[0] != '-' || word[1] < '0' || word[1] > '9') return NULL;
-  char* letters = word + 1 + strspn(word + 1, "0123456789");
-  for (const char* p = letters; *p != '\0'; ++p) {
+/* Whether the command line starts with the traditional -N followed by
+ * option letters, in place of -n N: c counts bytes, and so do the
+ * multipliers b, k and m; l counts lines. Sets the count when it does. */
+static bool traditional_form(int argc, char** argv) {
+  const char* word = argc > 1 ? argv[1] : "";
+  if (word[0] != '-' || !isdigit((unsigned char)word[1])) return false;
+  size_t digits = strspn(word + 1, "0123456789");
+  char multiplier = '\0';
+  for (const char* p = word + 1 + digits; *p != '\0'; ++p) {
     switch (*p) {
+      case 'b':
+      case 'k':
+      case 'm':
+        multiplier = *p;
+        count_bytes = true;
+        break;
       case 'c':
+        multiplier = '\0';
         count_bytes = true;
         break;
       case 'l':
@@ -49,69 +63,23 @@ static char* traditional_count(char* word) {
         kit_usage(EXIT_FAILURE);
     }
   }
-  static char digits[64];
-  size_t len = (size_t)(letters - (word + 1));
-  if (len >= sizeof digits) len = sizeof digits - 1; /* still far beyond any count */
-  memcpy(digits, word + 1, len);
-  digits[len] = '\0';
-  return digits;
-}
-
-static void head_lines(FILE* in) {
-  kit_buf line = {0};
-  for (uintmax_t n = 0; n < count && kit_read_line(in, &line, delimiter); ++n) fwrite(line.data, 1, line.len, stdout);
-  kit_buf_free(&line);
-}
-
-static void head_bytes(FILE* in) {
-  char chunk[65536];
-  uintmax_t left = count;
-  while (left > 0) {
-    size_t want = left < sizeof chunk ? (size_t)left : sizeof chunk;
-    size_t got = fread(chunk, 1, want, in);
-    if (got == 0) break;
-    fwrite(chunk, 1, got, stdout);
-    left -= got;
-  }
-}
-
-/* Everything except the last `count` lines or bytes, written as soon as
- * enough of the input follows it. Returns how many bytes were written. */
-static uintmax_t head_all_but_last(FILE* in) {
-  kit_window window = {.delimiter = count_bytes ? -1 : delimiter};
-  while (kit_window_read(&window, in)) {
-    if (count_bytes) {
-      kit_window_keep_bytes(&window, count, stdout);
-    } else {
-      kit_window_keep_lines(&window, count, stdout);
-    }
-  }
-  uintmax_t written = kit_window_dropped(&window);
-  kit_window_free(&window);
-  return written;
+  char* text = kit_traditional_count(word + 1, digits, multiplier);
+  count = kit_size_argument(text, unit());
+  free(text);
+  return true;
 }
 
 /* Standard input may be read on by another program: where it can seek,
- * its offset goes back to just after the part that was printed. */
-static void give_back_rest(FILE* in, off_t start, uintmax_t used) {
-  if (in != stdin || start < 0) return;
-  fseeko(in, start + (off_t)used, SEEK_SET);
-}
-
-static void head_file(FILE* in) {
-  off_t start = in == stdin ? ftello(in) : -1;
-  if (all_but_last) {
-    uintmax_t written = head_all_but_last(in);
-    give_back_rest(in, start, written);
-    return;
-  }
-  if (count_bytes) {
-    head_bytes(in);
-  } else {
-    head_lines(in);
-  }
-  off_t now = start >= 0 ? ftello(in) : -1;
-  if (now >= 0) give_back_rest(in, now, 0); /* stdio read ahead of what it handed out */
+ * its offset goes back to just after the part that was printed, whatever
+ * was read beyond it. */
+static bool head_file(kit_input* in, void* context) {
+  (void)context;
+  off_t start = strcmp(in->name, "-") == 0 ? lseek(in->fd, 0, SEEK_CUR) : -1;
+  int unit_end = count_bytes ? -1 : delimiter;
+  uintmax_t written = all_but_last ? kit_keep_last(in, count, unit_end, KIT_WRITE_DROPPED)
+                                   : kit_pass_first(in, count, unit_end, KIT_WRITE_DROPPED);
+  if (start >= 0) lseek(in->fd, start + (off_t)written, SEEK_SET);
+  return true;
 }
 
 static const kit_long_option long_options[] = {
@@ -126,13 +94,10 @@ static const kit_long_option long_options[] = {
 
 int main(int argc, char** argv) {
   kit_init(argc, argv, "[-n [-]N | -c [-]N] [-qvz] [FILE]...");
-  const char* count_text = argc > 1 ? traditional_count(argv[1]) : NULL;
+  int traditional = traditional_form(argc, argv);
   kit_options options;
-  if (count_text != NULL) {
-    kit_options_begin(&options, argc - 1, argv + 1, "n:c:qvz", long_options);
-  } else {
-    kit_options_begin(&options, argc, argv, "n:c:qvz", long_options);
-  }
+  kit_options_begin(&options, argc - traditional, argv + traditional, "n:c:qvz", long_options);
+  const char* count_text = NULL;
   int option;
   while ((option = kit_next_option(&options)) != -1) {
     switch (option) {
@@ -155,19 +120,7 @@ int main(int argc, char** argv) {
     }
   }
   if (count_text != NULL) parse_count(count_text);
-  char* const* files = kit_operand_files(&options);
   if (headers < 0) headers = options.operand_count > 1;
-  bool first = true;
-  int status = EXIT_SUCCESS;
-  for (; *files != NULL; ++files) {
-    FILE* in = kit_open(*files);
-    if (in == NULL) {
-      status = EXIT_FAILURE;
-      continue;
-    }
-    if (headers) kit_file_header(*files, &first);
-    head_file(in);
-    if (!kit_close(in, *files)) status = EXIT_FAILURE;
-  }
+  int status = kit_each_file(kit_operand_files(&options), &(kit_each){.headers = headers, .process = head_file});
   return kit_finish(status, EXIT_FAILURE);
 }

@@ -197,41 +197,6 @@ typedef struct {
 void kit_lines_add(kit_lines* lines, const char* data, size_t len);
 void kit_lines_free(kit_lines* lines);
 
-/* The last part of an input, kept while the input streams past: the last
- * bytes or the last lines. Memory stays within about twice what is kept
- * plus one read, whatever the size of the input. Zero-initialise it, with
- * `delimiter` set to the line delimiter when lines are counted. */
-typedef struct {
-  int delimiter; /* the end of a line; lines are not tracked when negative */
-  kit_buf text;  /* text.data[start, text.len) is kept */
-  size_t start;
-  uintmax_t base;   /* the input offset of text.data[0] */
-  uintmax_t* ends;  /* input offsets just past each delimiter kept, oldest first (a ring) */
-  size_t first_end; /* the ring's oldest entry */
-  size_t end_count;
-  size_t end_cap;
-} kit_window;
-
-/* Reads the next chunk of the input into the window; false at its end. */
-bool kit_window_read(kit_window* window, FILE* file);
-
-/* Drops the oldest bytes until at most `keep` remain; the dropped bytes go
- * to `out` unless it is NULL. */
-void kit_window_keep_bytes(kit_window* window, uintmax_t keep, FILE* out);
-
-/* Drops the oldest lines until at most `keep` remain, a last line without
- * delimiter counting as a line; the dropped lines go to `out` unless it is
- * NULL. */
-void kit_window_keep_lines(kit_window* window, uintmax_t keep, FILE* out);
-
-/* How many bytes of the input have been dropped so far. */
-uintmax_t kit_window_dropped(const kit_window* window);
-
-/* Writes what is kept to `out`. */
-void kit_window_write(const kit_window* window, FILE* out);
-
-void kit_window_free(kit_window* window);
-
 /* --- block input and output (blockio.c) -------------------------------- */
 
 /* The size of one read: large enough that a program's time goes into its
@@ -366,5 +331,71 @@ enum kit_number kit_parse_signed_count(const char* text, char* sign, uintmax_t* 
  * the process with status 1 and "invalid number of UNIT" when it is not
  * one or does not fit. */
 uintmax_t kit_parse_count_argument(const char* text, const char* unit, char* sign);
+
+/* --- the ends of inputs, for head and tail (ends.c) --------------------- */
+
+/* Parses a count of head or tail: [blanks][+]DIGITS and an optional
+ * multiplier suffix, as the namesakes take them: b (512), k or K (1024),
+ * m or M (1024^2), then G T P E Z Y; a letter followed by iB is the same,
+ * by B the power of 1000 (kB, MB). KIT_NUMBER_TOO_LARGE when the value
+ * exceeds UINTMAX_MAX. */
+enum kit_number kit_parse_size(const char* text, uintmax_t* value);
+
+/* The count of a -n or -c option, as kit_parse_size reads it; ends the
+ * process with status 1 and "invalid number of UNIT" when it is not one or
+ * does not fit. */
+uintmax_t kit_size_argument(const char* text, const char* unit);
+
+/* The text of the count of a traditional option such as -5c or -2b: its
+ * `count` digits, then the multiplier letter (none when 0), in storage the
+ * caller frees. */
+char* kit_traditional_count(const char* digits, size_t count, char multiplier);
+
+/* The last part of an input, kept while the input streams past: the last
+ * bytes or the last lines. Memory stays within about twice what is kept
+ * plus one block, whatever the size of the input. Zero-initialise it, with
+ * `delimiter` set to the line delimiter when lines are counted. */
+typedef struct {
+  int delimiter; /* the end of a line; lines are not tracked when negative */
+  kit_buf text;  /* text.data[start, text.len) is kept */
+  size_t start;
+  uintmax_t base;   /* the input offset of text.data[0] */
+  uintmax_t* ends;  /* input offsets just past each delimiter kept, oldest first (a ring) */
+  size_t first_end; /* the ring's oldest entry */
+  size_t end_count;
+  size_t end_cap;
+} kit_window;
+
+/* What happens to the bytes a window drops: gone, or written out. */
+enum kit_dropped { KIT_FORGET_DROPPED, KIT_WRITE_DROPPED };
+
+/* Appends the next bytes of the input to the window. */
+void kit_window_add(kit_window* window, const char* bytes, size_t count);
+
+/* Drops the oldest bytes until at most `keep` remain. */
+void kit_window_keep_bytes(kit_window* window, uintmax_t keep, enum kit_dropped dropped);
+
+/* Drops the oldest lines until at most `keep` remain, a last line without
+ * delimiter counting as a line. */
+void kit_window_keep_lines(kit_window* window, uintmax_t keep, enum kit_dropped dropped);
+
+/* How many bytes of the input have been dropped so far. */
+uintmax_t kit_window_dropped(const kit_window* window);
+
+/* Writes what is kept to standard output (kit_write). */
+void kit_window_write(const kit_window* window);
+
+void kit_window_free(kit_window* window);
+
+/* Streams the input through a window that keeps its last `keep` lines
+ * (bytes when `delimiter` is negative): with KIT_WRITE_DROPPED writes all
+ * but those, as head -n -N does, else writes only those at the end, as
+ * tail does. Returns how many bytes were dropped. */
+uintmax_t kit_keep_last(kit_input* in, uintmax_t keep, int delimiter, enum kit_dropped dropped);
+
+/* Takes the first `count` lines (bytes when `delimiter` is negative) of
+ * the input, a block at a time however long a line, writing them with
+ * KIT_WRITE_DROPPED. Returns how many bytes were taken. */
+uintmax_t kit_pass_first(kit_input* in, uintmax_t count, int delimiter, enum kit_dropped passed);
 
 #endif

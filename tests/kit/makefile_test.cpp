@@ -52,12 +52,13 @@ std::vector<std::string> sorted(std::vector<std::string> lines) {
 }
 
 // The objects of cut: its own two and the kit's shared helpers.
-const std::vector<std::string> kCutObjects = {"cut", "fields", "blockio", "kitio", "lines", "numbers", "options"};
+const std::vector<std::string> kCutObjects = {"cut",   "fields", "blockio", "ends",
+                                              "kitio", "lines",  "numbers", "options"};
 
 // What building cut runs, by the steps a change reaches.
-const std::vector<std::string> kEveryStep = {"CC cut.o",   "CC fields.o",  "CC blockio.o", "CC kitio.o",
-                                             "CC lines.o", "CC numbers.o", "CC options.o", "AR libkit.a",
-                                             "LD cut",     "STRIP cut",    "INSTALL cut"};
+const std::vector<std::string> kEveryStep = {"CC cut.o",    "CC fields.o", "CC blockio.o", "CC ends.o",
+                                             "CC kitio.o",  "CC lines.o",  "CC numbers.o", "CC options.o",
+                                             "AR libkit.a", "LD cut",      "STRIP cut",    "INSTALL cut"};
 const std::vector<std::string> kLinkSteps = {"LD cut", "STRIP cut", "INSTALL cut"};
 const std::vector<std::string> kArchiveSteps = {"AR libkit.a", "LD cut", "STRIP cut", "INSTALL cut"};
 const std::vector<std::string> kStripSteps = {"STRIP cut", "INSTALL cut"};

@@ -96,6 +96,15 @@ TEST_F(KitPrograms, KeepOnlyWhatTheyNeedOfALargePipe) {
       {"all but the last bytes", "head -c 314572800 /dev/zero", "head", {"-c", "-10"}, "wc -c", "314572790\n"},
       {"all but the last lines", "seq 20000000", "head", {"-n", "-2"}, "tail -n 1", "19999998\n"},
       {"NUL lines from the end", "head -c 314572800 /dev/zero", "tail", {"-z", "-n", "2"}, "wc -c", "2\n"},
+      {"reversed lines", "seq 20000000", "tac", {}, "tail -n 2", "2\n1\n"},
+      {"reversed records before their separators", "seq 20000000", "tac", {"-b", "-s", "00"}, "wc -c", "168888897\n"},
+      {"first lines of one long line", "head -c 314572800 /dev/zero", "head", {"-n", "5"}, "wc -c", "314572800\n"},
+      {"from the second line of one long line",
+       "{ echo; head -c 314572800 /dev/zero; }",
+       "tail",
+       {"-n", "+2"},
+       "wc -c",
+       "314572800\n"},
       {"fields that are lines", "seq 20000000", "cut", {"-d", "\n", "-f", "19999999-"}, "cat", "19999999\n20000000\n"},
       {"one line of many", "seq 20000000", "paste", {"-s", "-d", "+"}, "wc -c", "168888897\n"},
       {"counted repeats", "yes 2>/dev/null | head -n 20000000", "uniq", {"-c"}, "cat", "20000000 y\n"},
@@ -182,6 +191,24 @@ TEST_F(KitPrograms, HeadLeavesSeekableStandardInputAfterWhatItPrinted) {
     EXPECT_EQ(actual.status, expected.status);
     EXPECT_TRUE(actual.out == expected.out) << describeDifference(expected.out, actual.out);
   }
+}
+
+// tac copies a pipe into a temporary file that it removes as soon as it
+// has made it: nothing is left behind, even when a signal ends it.
+TEST_F(KitPrograms, TacSpillsAPipeToATemporaryFileThatNothingLeavesBehind) {
+  TempDir dir(root());
+  const std::string script =
+      "mkdir tmp && mkfifo in || exit 2\n"
+      "TMPDIR=\"$PWD/tmp\" \"$0\" < in > /dev/null & pid=$!\n"
+      "exec 3> in\n"
+      // More than a pipe holds: tac has opened its temporary file.
+      "head -c 1000000 /dev/zero >&3\n"
+      "ls -l /proc/$pid/fd | grep -c \"$PWD/tmp/.* (deleted)\"\n"
+      "ls -A tmp | wc -l\n"
+      "kill -TERM $pid; wait $pid; echo \"status $?\"\n"
+      "ls -A tmp | wc -l\n";
+  const RunResult result = runScript(script, program("tac"), {}, dir.path());
+  EXPECT_EQ(result.out, "1\n0\nstatus 143\n0\n") << result.err;
 }
 
 // The namesake cuts a line at a NUL byte and loses the rest of it; the

@@ -38,6 +38,30 @@ ProgramTable headTable() {
       {"head", "all but the last bytes of many", {"-c", "-70000", "many_lines"}, "", {"many_lines"}},
       {"head", "all but more lines than there are", {"-n", "-50000", "many_lines"}, "", {"many_lines"}},
       {"head", "all but the last lines of standard input", {"-n", "-2"}, kLongInput + kText, {}},
+
+      // Counts with the multiplier suffixes, and the traditional forms
+      // whose letters are multipliers.
+      {"head", "bytes in blocks", {"-c", "3b", "many_lines"}, "", {"many_lines"}},
+      {"head", "bytes in kibibytes", {"-c", "2KiB", "many_lines"}, "", {"many_lines"}},
+      {"head", "bytes in kilobytes", {"-c", "2kB", "many_lines"}, "", {"many_lines"}},
+      {"head", "bytes in megabytes", {"--bytes=1MB", "many_lines"}, "", {"many_lines"}},
+      {"head", "lines in units of 1024", {"-n", "1k", "many_lines"}, "", {"many_lines"}},
+      {"head", "lines with a lower-case m", {"-n", "2048m", "many_lines"}, "", {"many_lines"}},
+      {"head", "all but the last kibibyte", {"-c", "-1K", "many_lines"}, "", {"many_lines"}},
+      {"head", "a blank and a plus before the count", {"-c", " +5", "nonl"}, "", {"nonl"}},
+      {"head", "a blank after the minus", {"-c", "- 3", "nonl"}, "", {"nonl"}},
+      {"head", "a minus after a blank", {"-c", " -3", "nonl"}, "", {"nonl"}},
+      {"head", "a suffix beyond the largest count", {"-c", "16E", "nonl"}, "", {"nonl"}},
+      {"head", "the largest suffix", {"-c", "15E", "nonl"}, "", {"nonl"}},
+      {"head", "an unknown suffix", {"-c", "1g", "nonl"}, "", {"nonl"}},
+      {"head", "a suffix with a capital I", {"-c", "1MIB", "nonl"}, "", {"nonl"}},
+      {"head", "blocks with a B", {"-n", "1bB", "nonl"}, "", {"nonl"}},
+      {"head", "traditional count in blocks", {"-2b", "many_lines"}, "", {"many_lines"}},
+      {"head", "traditional count in kibibytes", {"-1k", "many_lines"}, "", {"many_lines"}},
+      {"head", "traditional count in mebibytes", {"-1mv", "nonl"}, "", {"nonl"}},
+      {"head", "traditional blocks, then lines", {"-1bl", "many_lines"}, "", {"many_lines"}},
+      {"head", "traditional blocks, then bytes", {"-3bc", "many_lines"}, "", {"many_lines"}},
+      {"head", "traditional upper-case multiplier", {"-1K", "many_lines"}, "", {"many_lines"}},
   };
   return table;
 }

@@ -10,6 +10,9 @@ ProgramTable tacTable() {
       {"overlap", "a:::b"},
       {"regex_sep", "a1b22c333d\n"},
       {"anchored", "a1\nb2\nc3\n"},
+      // "::" split by the first block read from the end (131072 bytes).
+      {"split_separator", std::string(1000, 'x') + "::" + std::string(131071, 'y')},
+      {"huge_record", std::string(300000, 'z') + "\nend\n" + std::string(140000, 'w')},
   };
   table.cases = {
       // tac: records are found from the end; each file on its own.
@@ -37,6 +40,20 @@ ProgramTable tacTable() {
       {"tac", "high bytes", {"high"}, "", {"high"}},
       {"tac", "missing file", {"nosuch", "text"}, "", {"text"}},
       {"tac", "bad option", {"-x"}, "", {}},
+
+      // A non-matching list matches a newline in a basic regular expression.
+      {"tac", "non-matching list and a newline", {"-r", "-s", "[^a]"}, "b\nc", {}},
+      {"tac", "non-matching list after a back-reference", {"-r", "-s", "\\(b\\)[^x]\\1"}, "x\nb\nbyb\nb", {}},
+      {"tac", "non-matching list repeated", {"-r", "-s", "b[^a]*"}, "b\nc", {}},
+
+      // Regular files are read from the end a block at a time, anything else
+      // through a temporary file.
+      {"tac", "separator across two blocks", {"-s", "::", "split_separator"}, "", {"split_separator"}},
+      {"tac", "records longer than a block", {"huge_record", "-b"}, "", {"huge_record"}},
+      {"tac", "records longer than a block, before", {"-b", "huge_record"}, "", {"huge_record"}},
+      {"tac", "standard input of many blocks", {"-s", "5"}, repeat("0123456789\n", 30000), {}},
+      {"tac", "standard input, before", {"-b"}, kText, {}},
+      {"tac", "a file and standard input", {"-b", "-s", "a", "text", "-"}, kText, {"text"}},
   };
   return table;
 }
