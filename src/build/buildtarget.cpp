@@ -60,7 +60,11 @@ void buildTarget(const std::string& inputDir, const std::string& targetName, con
   const std::string workProductPath = absolutePath(joinPath(workDir, outputName));
   const std::string commandHead = beginBuildCommand(jobCount);
   const std::string configFilePath = absolutePath(joinPath(workDir, kConfigFileName));
-  if (!s.dryRun) writeBuildConfig(configFilePath, sourceDir, buildDir, workProductPath, targetName);
+  if (s.dryRun) {
+    checkBuildConfig(sourceDir, buildDir, workProductPath);
+  } else {
+    writeBuildConfig(configFilePath, sourceDir, buildDir, workProductPath, targetName);
+  }
   const std::string command = finishBuildCommand(commandHead, configFilePath);
   echo(kLineFormat, command.c_str());
 

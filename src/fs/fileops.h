@@ -26,6 +26,16 @@ bool changeDirectory(const std::string& path);
 // blocks, also not on a FIFO.
 bool fileExists(const std::string& path);
 
+// The path opens for reading and is a regular file (a link to one counts).
+// Never blocks, also not on a FIFO.
+bool regularFileExists(const std::string& path);
+// What a file of this mode is, as in "it is a directory".
+const char* fileKindName(mode_t mode);
+// What is at the path, links followed, when that is not a regular file (see
+// fileKindName); null for a regular file and when nothing is found there.
+// Never opens the path.
+const char* nonRegularKind(const std::string& path);
+
 // The operations: each succeeds or ends the process with a report.
 
 // Afterwards the path is a directory: created, or found already there.

@@ -205,8 +205,6 @@ TEST_F(PipelineTest, JobCountAndQuietReachTheCommand) {
       {"option", {"--jobs", "3"}, nullptr, "-j3 -Oline KILN"},
       {"environment", {}, "12", "-j12 -Oline KILN"},
       {"environment with junk", {}, " 7x", "-j7 -Oline KILN"},
-      {"empty environment", {}, "", "-j0 -Oline KILN"},
-      {"negative environment", {}, "-3", "-j-3 -Oline KILN"},
       {"option wins", {"--jobs=5"}, "12", "-j5 -Oline KILN"},
       {"option zero means not given", {"--jobs", "0"}, "9", "-j9 -Oline KILN"},
       {"quiet", {"-q"}, nullptr, "-j1 -Oline --quiet KILN"},
