@@ -35,7 +35,7 @@ std::string prepareWorkDirectory(const std::string& outputName) {
 std::string prepareBuildDirectory(const std::string& workDir) {
   const std::string buildDir = joinPath(workDir, kBuildSubdir);
   echo(kMakeDirEcho, buildDir.c_str());
-  if (!settings().dryRun) ensureDirectory(buildDir);
+  if (!settings().dryRun) ensurePrivateDirectory(buildDir);
   return absolutePath(buildDir);
 }
 

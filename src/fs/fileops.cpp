@@ -466,8 +466,15 @@ std::FILE* openFile(const std::string& path, const char* mode) {
 
 std::FILE* openFileNoFollow(const std::string& path) {
   // A link planted at the name would have kiln write wherever it points.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) fatalOpenFailure(path, kWriteMode);
+  // Also a file of an earlier run, whatever its mode was.
+  if (fchmod(fd, kPrivateFileMode) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    fatalOpenFailure(path, kWriteMode);
+  }
   std::FILE* stream = fdopen(fd, kWriteMode);
   if (stream == nullptr) {
     const int error = errno;

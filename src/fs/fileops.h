@@ -8,6 +8,8 @@
 
 // Every directory kiln creates itself gets these bits (less the umask).
 inline constexpr mode_t kDirectoryMode = 0775;
+// Files kiln writes for its own build only (kiln.mk): owner only.
+inline constexpr mode_t kPrivateFileMode = 0600;
 inline constexpr std::size_t kCopyBlockSize = 8192;
 inline constexpr char kReadMode[] = "r";
 inline constexpr char kCopyReadMode[] = "rb";
@@ -48,7 +50,8 @@ void enterDirectory(const std::string& path);
 // it. A failure reports the mode text as given.
 std::FILE* openFile(const std::string& path, const char* mode);
 // As openFile(path, kWriteMode), but never follows a symbolic link at the
-// path: a link there is an open failure.
+// path (a link there is an open failure), and the file is left with exactly
+// kPrivateFileMode.
 std::FILE* openFileNoFollow(const std::string& path);
 // Returns false, touching nothing, when anything is at the path (a file, also
 // an unreadable one, a directory, a link, also a dangling one, a FIFO, a

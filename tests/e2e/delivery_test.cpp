@@ -174,7 +174,8 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
     const char* reason;
   } cases[] = {
       {"owned by another user", 0, 0755, "it belongs to another user"},
-      {"writable by its group", kNobody, 0775, "its group or others may write to it"},
+      {"as kiln 1.1.0 made it", kNobody, 0755,
+       "its group or others have permissions on it (as older kilns made it); remove it, and kiln makes it afresh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -195,7 +196,7 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
 // Linking the copy into place needs no privilege.
 TEST_F(HostileWorldTest, ACopyAcrossFileSystemsIsDeliveredForAnUnprivilegedUser) {
   ASSERT_EQ(chmod(outDir().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(shm_.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shm_.path().c_str(), 01777), 0);
   workOn(true);
   const RunResult r = unprivilegedKiln(buildArgs("cat"));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -208,7 +209,7 @@ TEST_F(HostileWorldTest, ACopyAcrossFileSystemsIsDeliveredForAnUnprivilegedUser)
 TEST_F(HostileWorldTest, KilnMkIsNotWrittenThroughALink) {
   writeFile(path("victim"), "victim's bytes");
   makeDirectories(path("w/cat"));
-  ASSERT_EQ(chmod(path("w/cat").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(path("w/cat").c_str(), 0700), 0);
   ASSERT_EQ(symlink(path("victim").c_str(), path("w/cat/kiln.mk").c_str()), 0);
   std::vector<std::string> args = buildArgs("cat");
   args.insert(args.end(), {"--work-root", path("w")});

@@ -138,6 +138,7 @@ TEST_F(PipelineTest, GivenWorkRootUsesTheNamedDirectoryAndRemovesIt) {
 
 TEST_F(PipelineTest, GivenWorkRootIsReusedWithWhatItHolds) {
   makeDirectories(path("w/cat/obj"));
+  ASSERT_EQ(chmod(path("w/cat").c_str(), 0700), 0);
   writeFile(path("w/cat/obj/stale.o"), "old object");
   std::vector<std::string> args = buildArgs("cat");
   args.insert(args.end(), {"--work-root", path("w"), "--keep-work-dir"});

@@ -2,6 +2,7 @@
 // of it and its lock: the hooks act just before the lock.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,7 @@ class WorkDirLockRaceTest : public hooks::HookedTest {
     root_ = dir_ / "w";
     named_ = root_ + "/cat";
     makeDirectories(named_);
+    ASSERT_EQ(chmod(named_.c_str(), 0700), 0);
     writeFile(named_ + "/kiln.mk", "left by an earlier run");
     settings().workRoot = root_;
     settings().workRootGiven = true;
@@ -42,6 +44,7 @@ class WorkDirLockRaceTest : public hooks::HookedTest {
   void remakeNamed() const {
     testing_support::removeAll(named_);
     makeDirectories(named_);
+    chmod(named_.c_str(), 0700);
   }
 
   TempDir dir_;

@@ -1,0 +1,162 @@
+#include "fs/trust.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "cli/diagnostics.h"
+#include "fs/paths.h"
+
+namespace {
+
+constexpr char kUntrustedMessage[] = "kiln: will not work in %s: %s\n";
+constexpr char kForeignOwnerReason[] = "it belongs to another user";
+constexpr char kOpenToOthersReason[] = "others may write to it and it is not sticky";
+constexpr char kOpenToGroupReason[] = "its group may write to it and it is not sticky";
+constexpr char kForeignLinkReason[] = "it is a symbolic link of another user";
+// As the kernel allows in one path lookup.
+constexpr int kMaxLinks = 40;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool ownedByUserOrRoot(const struct stat& status) { return status.st_uid == 0 || status.st_uid == geteuid(); }
+
+// The group that distributions give each user alone, under which a umask of
+// 002 is safe: named after the user, the user's primary group, and listing
+// no other member.
+bool isPrivateGroup(gid_t gid) {
+  const passwd* user = getpwuid(geteuid());
+  if (user == nullptr || user->pw_gid != gid) return false;
+  const std::string name = user->pw_name;
+  const group* entry = getgrgid(gid);
+  if (entry == nullptr || name != entry->gr_name) return false;
+  for (char** member = entry->gr_mem; *member != nullptr; ++member) {
+    if (name != *member) return false;
+  }
+  return true;
+}
+
+// The components of a path, last first, so that the next one is at the back
+// and a link's target can be put in front of the rest.
+void pushComponents(const std::string& path, std::vector<std::string>& pending) {
+  std::vector<std::string> components;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") components.push_back(std::move(component));
+    start = end + 1;
+  }
+  pending.insert(pending.end(), components.rbegin(), components.rend());
+}
+
+std::string shownPath(const std::string& shown) { return shown.empty() ? "/" : shown; }
+
+void requireTrusted(const struct stat& status, const std::string& shown) {
+  if (const char* reason = untrustedReason(status)) fatal(kUntrustedMessage, shownPath(shown).c_str(), reason);
+}
+
+// The target of the link open as `fd`, or false with errno.
+bool readLink(int fd, std::string& target) {
+  std::vector<char> buffer(kPathBufferSize);
+  for (;;) {
+    const ssize_t length = readlinkat(fd, "", buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+const char* untrustedReason(const struct stat& status) {
+  if (!ownedByUserOrRoot(status)) return kForeignOwnerReason;
+  // In a sticky directory only an entry's owner may rename or remove it.
+  if ((status.st_mode & S_ISVTX) != 0) return nullptr;
+  if ((status.st_mode & S_IWOTH) != 0) return kOpenToOthersReason;
+  if ((status.st_mode & S_IWGRP) != 0 && !isPrivateGroup(status.st_gid)) return kOpenToGroupReason;
+  return nullptr;
+}
+
+int openTrustedDirectory(const std::string& path, MissingLast missing, mode_t mode) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  std::vector<std::string> pending;
+  pushComponents(absolutePath(path), pending);
+  constexpr int kFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+  Descriptor current(open("/", kFlags | O_DIRECTORY));
+  std::string shown;
+  int links = 0;
+  struct stat status;
+  if (current.get() < 0 || fstat(current.get(), &status) != 0) return -1;
+  requireTrusted(status, shown);
+  while (!pending.empty()) {
+    const std::string component = std::move(pending.back());
+    pending.pop_back();
+    Descriptor next(openat(current.get(), component.c_str(), kFlags));
+    if (next.get() < 0 && errno == ENOENT && pending.empty() && missing == MissingLast::create) {
+      if (mkdirat(current.get(), component.c_str(), mode) != 0 && errno != EEXIST) return -1;
+      next.reset(openat(current.get(), component.c_str(), kFlags));
+    }
+    if (next.get() < 0 || fstat(next.get(), &status) != 0) return -1;
+    const std::string nextShown = shown + "/" + component;
+    if (S_ISLNK(status.st_mode)) {
+      if (!ownedByUserOrRoot(status)) fatal(kUntrustedMessage, nextShown.c_str(), kForeignLinkReason);
+      std::string target;
+      if (!readLink(next.get(), target)) return -1;
+      if (++links > kMaxLinks) {
+        errno = ELOOP;
+        return -1;
+      }
+      // A relative target goes on from the link's directory, an absolute
+      // one from the root, which has been checked.
+      if (isAbsolutePath(target)) {
+        current.reset(open("/", kFlags | O_DIRECTORY));
+        if (current.get() < 0) return -1;
+        shown.clear();
+      }
+      pushComponents(target, pending);
+      continue;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      errno = ENOTDIR;
+      return -1;
+    }
+    requireTrusted(status, nextShown);
+    current.reset(next.release());
+    shown = nextShown;
+  }
+  return current.release();
+}
