@@ -24,9 +24,15 @@ void probeProductPlace(const std::string& productPath) {
   if (!probeNewFile(productPath)) fatalProductExists(productPath);
 }
 
+// A dry run refuses a work root a real run would refuse, and makes nothing.
+std::string dryRunWorkDirectory() {
+  checkWorkRoot();
+  return joinPath(settings().workRoot, kWorkDirTemplate);
+}
+
 std::string prepareWorkDirectory(const std::string& outputName) {
   const Settings& s = settings();
-  std::string workDir = s.dryRun ? joinPath(s.workRoot, kWorkDirTemplate) : absolutePath(makeWorkDirectory(outputName));
+  std::string workDir = s.dryRun ? dryRunWorkDirectory() : absolutePath(makeWorkDirectory(outputName));
   notice(kWorkDirNotice, workDir.c_str());
   echo(kMakeDirEcho, workDir.c_str());
   return workDir;

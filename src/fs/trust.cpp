@@ -77,12 +77,6 @@ void pushComponents(const std::string& path, std::vector<std::string>& pending) 
   pending.insert(pending.end(), components.rbegin(), components.rend());
 }
 
-std::string shownPath(const std::string& shown) { return shown.empty() ? "/" : shown; }
-
-void requireTrusted(const struct stat& status, const std::string& shown) {
-  if (const char* reason = untrustedReason(status)) fatal(kUntrustedMessage, shownPath(shown).c_str(), reason);
-}
-
 // The target of the link open as `fd`, or false with errno.
 bool readLink(int fd, std::string& target) {
   std::vector<char> buffer(kPathBufferSize);
@@ -96,6 +90,91 @@ bool readLink(int fd, std::string& target) {
     buffer.resize(buffer.size() * 2);
   }
 }
+
+constexpr int kWalkFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+// One walk from the root to a directory. Each directory is opened relative
+// to the one before and checked before the walk goes on from it, so what is
+// checked is what is used; `shown_` is the path walked so far, for reports.
+class TrustedWalk {
+ public:
+  TrustedWalk(MissingLast missing, mode_t mode) : missing_(missing), mode_(mode) {}
+
+  // The descriptor of the directory at the absolute `path`, or -1 with
+  // errno; ends the process at an unsafe directory.
+  int run(const std::string& path) {
+    pushComponents(path, pending_);
+    if (!startAtRoot()) return -1;
+    while (!pending_.empty()) {
+      const std::string component = std::move(pending_.back());
+      pending_.pop_back();
+      if (!step(component)) return -1;
+    }
+    return current_.release();
+  }
+
+ private:
+  bool startAtRoot() {
+    current_.reset(open("/", kWalkFlags | O_DIRECTORY));
+    shown_.clear();
+    struct stat status;
+    if (current_.get() < 0 || fstat(current_.get(), &status) != 0) return false;
+    requireTrusted(status, "/");
+    return true;
+  }
+
+  // Opens the component without following it, creating it first when it is
+  // the missing last directory and that is asked for.
+  int openComponent(const std::string& component) const {
+    const int fd = openat(current_.get(), component.c_str(), kWalkFlags);
+    if (fd >= 0 || errno != ENOENT || !pending_.empty() || missing_ != MissingLast::create) return fd;
+    if (mkdirat(current_.get(), component.c_str(), mode_) != 0 && errno != EEXIST) return -1;
+    return openat(current_.get(), component.c_str(), kWalkFlags);
+  }
+
+  bool step(const std::string& component) {
+    Descriptor next(openComponent(component));
+    struct stat status;
+    if (next.get() < 0 || fstat(next.get(), &status) != 0) return false;
+    std::string nextShown = shown_;
+    nextShown += '/';
+    nextShown += component;
+    if (S_ISLNK(status.st_mode)) return followLink(next.get(), status, nextShown);
+    if (!S_ISDIR(status.st_mode)) {
+      errno = ENOTDIR;
+      return false;
+    }
+    requireTrusted(status, nextShown);
+    current_.reset(next.release());
+    shown_ = std::move(nextShown);
+    return true;
+  }
+
+  // Puts the link's target in front of the rest of the path: a relative
+  // target goes on from the link's directory, an absolute one from the root.
+  bool followLink(int fd, const struct stat& status, const std::string& shown) {
+    if (!ownedByUserOrRoot(status)) fatal(kUntrustedMessage, shown.c_str(), kForeignLinkReason);
+    std::string target;
+    if (!readLink(fd, target)) return false;
+    if (++links_ > kMaxLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    pushComponents(target, pending_);
+    return !isAbsolutePath(target) || startAtRoot();
+  }
+
+  static void requireTrusted(const struct stat& status, const std::string& shown) {
+    if (const char* reason = untrustedReason(status)) fatal(kUntrustedMessage, shown.c_str(), reason);
+  }
+
+  const MissingLast missing_;
+  const mode_t mode_;
+  std::vector<std::string> pending_;
+  Descriptor current_{-1};
+  std::string shown_;
+  int links_ = 0;
+};
 
 }  // namespace
 
@@ -113,50 +192,5 @@ int openTrustedDirectory(const std::string& path, MissingLast missing, mode_t mo
     errno = ENOENT;
     return -1;
   }
-  std::vector<std::string> pending;
-  pushComponents(absolutePath(path), pending);
-  constexpr int kFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-  Descriptor current(open("/", kFlags | O_DIRECTORY));
-  std::string shown;
-  int links = 0;
-  struct stat status;
-  if (current.get() < 0 || fstat(current.get(), &status) != 0) return -1;
-  requireTrusted(status, shown);
-  while (!pending.empty()) {
-    const std::string component = std::move(pending.back());
-    pending.pop_back();
-    Descriptor next(openat(current.get(), component.c_str(), kFlags));
-    if (next.get() < 0 && errno == ENOENT && pending.empty() && missing == MissingLast::create) {
-      if (mkdirat(current.get(), component.c_str(), mode) != 0 && errno != EEXIST) return -1;
-      next.reset(openat(current.get(), component.c_str(), kFlags));
-    }
-    if (next.get() < 0 || fstat(next.get(), &status) != 0) return -1;
-    const std::string nextShown = shown + "/" + component;
-    if (S_ISLNK(status.st_mode)) {
-      if (!ownedByUserOrRoot(status)) fatal(kUntrustedMessage, nextShown.c_str(), kForeignLinkReason);
-      std::string target;
-      if (!readLink(next.get(), target)) return -1;
-      if (++links > kMaxLinks) {
-        errno = ELOOP;
-        return -1;
-      }
-      // A relative target goes on from the link's directory, an absolute
-      // one from the root, which has been checked.
-      if (isAbsolutePath(target)) {
-        current.reset(open("/", kFlags | O_DIRECTORY));
-        if (current.get() < 0) return -1;
-        shown.clear();
-      }
-      pushComponents(target, pending);
-      continue;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-      errno = ENOTDIR;
-      return -1;
-    }
-    requireTrusted(status, nextShown);
-    current.reset(next.release());
-    shown = nextShown;
-  }
-  return current.release();
+  return TrustedWalk(missing, mode).run(absolutePath(path));
 }

@@ -126,6 +126,13 @@ std::string makeNamedWorkDirectory(const std::string& name) {
   fatal(kWorkDirInUseMessage, path.c_str());
 }
 
+// The directory that work directories are made in: the work root, and for
+// an empty one the root directory, as joinPath puts them there.
+std::string uniqueParent() {
+  const std::string& root = settings().workRoot;
+  return root.empty() ? "/" : root;
+}
+
 }  // namespace
 
 void defaultWorkRoot() {
@@ -133,11 +140,15 @@ void defaultWorkRoot() {
   settings().workRoot = value != nullptr ? value : kDefaultWorkRoot;
 }
 
+void checkWorkRoot() {
+  const int rootFd = openTrustedDirectory(uniqueParent(), MissingLast::fail, 0);
+  if (rootFd >= 0) close(rootFd);
+}
+
 std::string makeWorkDirectory(const std::string& name) {
   if (settings().workRootGiven) return makeNamedWorkDirectory(name);
   const std::string& root = settings().workRoot;
-  // An empty work root puts the work directory directly under the root.
-  const int rootFd = openTrustedDirectory(root.empty() ? "/" : root, MissingLast::fail, 0);
+  const int rootFd = openTrustedDirectory(uniqueParent(), MissingLast::fail, 0);
   if (rootFd < 0) fatal(kWorkDirFailureMessage, root.c_str(), std::strerror(errno));
   close(rootFd);
   // By path: no other user can change any directory on it.

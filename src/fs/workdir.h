@@ -29,6 +29,10 @@ inline constexpr mode_t kPrivateDirectoryMode = 0700;
 // report.
 std::string makeWorkDirectory(const std::string& name);
 
+// For a dry run: the check of the work root's path that makeWorkDirectory
+// makes, with its report. Makes nothing; a missing work root passes.
+void checkWorkRoot();
+
 // As ensureDirectory, but a directory it makes gets exactly
 // kPrivateDirectoryMode; one already there is used as it is.
 void ensurePrivateDirectory(const std::string& path);
