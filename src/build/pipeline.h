@@ -4,11 +4,12 @@
 #include <string>
 
 inline constexpr char kJobsEnvVar[] = "KILN_JOBS";
-inline constexpr char kSourceSubdir[] = "src";
-inline constexpr char kBuildSubdir[] = "obj";
-inline constexpr char kConfigFileName[] = "kiln.mk";
+// The quote put around every path that enters the build command.
+inline constexpr char kPathQuote = '\'';
 // One whole line: the echoed command and move line, and the objects in kiln.mk.
 inline constexpr char kLineFormat[] = "%s\n";
+
+class BuildEffects;
 
 // Builds one catalogue target and delivers it to outputDir/outputName: probe,
 // work and build directories, source directory, kiln.mk, make, product check,
@@ -16,6 +17,11 @@ inline constexpr char kLineFormat[] = "%s\n";
 // and creates nothing but the short-lived probe. Returns only on success.
 void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
                  const std::string& outputDir);
+
+// The same steps, with every effect after the probe done by `effects`
+// (build/effects.h): the ones the settings choose, or a test's own.
+void buildTarget(BuildEffects& effects, const std::string& inputDir, const std::string& targetName,
+                 const std::string& outputName, const std::string& outputDir);
 
 // Writes kiln.mk for make: tool paths, extras, directories, product path and
 // the target's objects. Ends the process when it cannot be opened or a tool

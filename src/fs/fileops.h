@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "fs/handles.h"
+
 // Every directory kiln creates itself gets these bits (less the umask).
 inline constexpr mode_t kDirectoryMode = 0775;
 // Files kiln writes for its own build only (kiln.mk): owner only.
 inline constexpr mode_t kPrivateFileMode = 0600;
 inline constexpr std::size_t kCopyBlockSize = 8192;
 inline constexpr char kReadMode[] = "r";
-inline constexpr char kCopyReadMode[] = "rb";
-inline constexpr char kCopyWriteMode[] = "wb";
 
 // The tests: each returns a flag and never reports.
 

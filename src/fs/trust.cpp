@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/diagnostics.h"
+#include "fs/handles.h"
 #include "fs/paths.h"
 
 namespace {
@@ -22,29 +23,6 @@ constexpr char kOpenToGroupReason[] = "its group may write to it and it is not s
 constexpr char kForeignLinkReason[] = "it is a symbolic link of another user";
 // As the kernel allows in one path lookup.
 constexpr int kMaxLinks = 40;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 bool ownedByUserOrRoot(const struct stat& status) { return status.st_uid == 0 || status.st_uid == geteuid(); }
 
@@ -171,7 +149,7 @@ class TrustedWalk {
   const MissingLast missing_;
   const mode_t mode_;
   std::vector<std::string> pending_;
-  Descriptor current_{-1};
+  Descriptor current_;
   std::string shown_;
   int links_ = 0;
 };

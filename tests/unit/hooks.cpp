@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -56,6 +57,17 @@ void run(Hook& hook, Args... args) {
 void noteStatusCall() {
   if (countingStatus) ++statusCalls;
 }
+
+// Turns every hook off around each case of the binary, whatever its fixture.
+class HookReset : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& /*test*/) override { reset(); }
+  void OnTestEnd(const testing::TestInfo& /*test*/) override { reset(); }
+};
+
+const bool kHookResetInstalled = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new HookReset);
+  return true;
+}();
 
 }  // namespace
 

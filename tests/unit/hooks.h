@@ -7,12 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "support/fixture.h"
-
 // The test binary defines readdir, stat, lstat, fstat, fstatat, mkdir, open,
 // fopen, fwrite, fclose, unlink, renameat2 and flock itself; the kiln
 // libraries linked into it call these, which forward to the C library and
-// run the hook that a test has set. Every hook is off unless set.
+// run the hook that a test has set. Every hook is off unless set, and every
+// unit binary links them in and turns them all off before and after each case.
 namespace hooks {
 
 // Runs after each readdir that returned an entry, until it returns true.
@@ -53,18 +52,5 @@ void beforeFlock(std::function<bool(int fd)> hook);
 
 // Turns every hook off.
 void reset();
-
-// The common fixture, with every hook off before and after each case.
-class HookedTest : public testing_support::KilnTest {
- protected:
-  void SetUp() override {
-    KilnTest::SetUp();
-    reset();
-  }
-  void TearDown() override {
-    reset();
-    KilnTest::TearDown();
-  }
-};
 
 }  // namespace hooks

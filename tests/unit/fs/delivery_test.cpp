@@ -1,7 +1,14 @@
+// moveFile and probeNewFile: renames, copies across file systems, and the
+// moments where another process could act (the hooks widen each window).
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,8 +16,10 @@
 #include "fs/fileops.h"
 #include "support/fixture.h"
 #include "support/tempdir.h"
+#include "unit/hooks.h"
 
 using testing_support::expectFatal;
+using testing_support::expectSucceeds;
 using testing_support::makeDirectories;
 using testing_support::pathExists;
 using testing_support::permissionsOf;
@@ -22,6 +31,10 @@ using testing_support::writeFile;
 namespace {
 
 constexpr std::size_t kBlock = kCopyBlockSize;
+
+std::string existsMessage(const std::string& path) {
+  return "kiln: " + path + " already exists; kiln never replaces a product\n";
+}
 
 // /dev/shm is a tmpfs and /tmp lies on the disk.
 class MoveFileTest : public testing_support::KilnTest {
@@ -228,6 +241,214 @@ TEST_F(MoveFileTest, CopyThatCannotReadLeavesNothingAtTheDestination) {
               "kiln: cannot read " + shm_ / "source" + ": Is a directory\n");
   EXPECT_FALSE(pathExists(destination));
   EXPECT_EQ(readFile(shm_ / "source/inside"), "inside");
+}
+
+// The copy's destination lies on the disk and its source on /dev/shm; each
+// case runs with unnamed files and, as on a file system without them, with
+// a hidden name.
+class DeliveryTest : public MoveFileTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    MoveFileTest::SetUp();
+    source_ = shm_ / "source";
+    destination_ = disk_ / "product";
+    writeFile(source_, testing_support::pattern(5 * kCopyBlockSize + 3), 0755);
+  }
+  // Sets the hooks every case of the parameter needs; called in the child.
+  static void chooseCopyFile() {
+    if (!GetParam()) hooks::refuseUnnamedFiles();
+  }
+
+  std::string source_;
+  std::string destination_;
+};
+
+INSTANTIATE_TEST_SUITE_P(CopyFiles, DeliveryTest, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
+  return param.param ? "Unnamed" : "HiddenName";
+});
+
+TEST_P(DeliveryTest, CopyLeavesOnlyTheProduct) {
+  expectSucceeds([&] {
+    chooseCopyFile();
+    moveFile(source_, destination_);
+  });
+  EXPECT_EQ(readFile(destination_), testing_support::pattern(5 * kCopyBlockSize + 3));
+  EXPECT_EQ(permissionsOf(destination_), 0755u);
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"product"});
+}
+
+// Another run delivers the same product while this copy is being written.
+TEST_P(DeliveryTest, ProductDeliveredDuringTheCopyIsKept) {
+  expectFatal(
+      [&] {
+        chooseCopyFile();
+        hooks::afterWriteClose([&] {
+          writeFile(destination_, "the other run's product", 0700);
+          return true;
+        });
+        moveFile(source_, destination_);
+      },
+      existsMessage(destination_));
+  EXPECT_EQ(readFile(destination_), "the other run's product");
+  EXPECT_EQ(permissionsOf(destination_), 0700u);
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"product"});
+}
+
+TEST_P(DeliveryTest, LinkPlantedDuringTheCopyIsNotWrittenThrough) {
+  const std::string victim = disk_ / "victim";
+  writeFile(victim, "victim's bytes");
+  expectFatal(
+      [&] {
+        chooseCopyFile();
+        hooks::afterWriteClose([&] {
+          if (symlink(victim.c_str(), destination_.c_str()) != 0) std::abort();
+          return true;
+        });
+        moveFile(source_, destination_);
+      },
+      existsMessage(destination_));
+  EXPECT_EQ(readFile(victim), "victim's bytes");
+  EXPECT_EQ(testing_support::entries(disk_.path()), (std::vector<std::string>{"product", "victim"}));
+}
+
+TEST_P(DeliveryTest, FailedCloseRemovesOnlyTheCopysOwnFile) {
+  writeFile(disk_ / "neighbour", "kept");
+  expectFatal(
+      [&] {
+        chooseCopyFile();
+        hooks::failNextWriteClose();
+        moveFile(source_, destination_);
+      },
+      "kiln: cannot write " + destination_ + ": Input/output error\n");
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"neighbour"});
+  EXPECT_EQ(readFile(source_), testing_support::pattern(5 * kCopyBlockSize + 3));
+}
+
+// SIGKILL half-way through a copy of several MiB: nothing is ever under the
+// product's name before the copy is complete.
+TEST_P(DeliveryTest, KilledCopyLeavesNoFileUnderTheProductsName) {
+  writeFile(source_, testing_support::pattern(4 * 1024 * 1024), 0755);
+  EXPECT_EXIT(
+      {
+        chooseCopyFile();
+        int writes = 0;
+        hooks::afterFwrite([&] {
+          if (++writes == 200) raise(SIGKILL);
+          return false;
+        });
+        moveFile(source_, destination_);
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  EXPECT_FALSE(pathExists(destination_));
+  const std::vector<std::string> left = testing_support::entries(disk_.path());
+  if (GetParam()) {
+    EXPECT_EQ(left, std::vector<std::string>{});
+  } else {
+    // Only a hidden file of kiln's own can stay when kiln is killed.
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".kiln-copy-", 0), 0u) << left[0];
+  }
+}
+
+// On a file system without an exclusive rename a move within it links the
+// file under the new name, which refuses an existing name just as surely,
+// and then drops the old name.
+class NoExclusiveRenameTest : public MoveFileTest {
+ protected:
+  void SetUp() override {
+    MoveFileTest::SetUp();
+    source_ = disk_ / "source";
+    destination_ = disk_ / "product";
+    writeFile(source_, testing_support::pattern(3 * kCopyBlockSize + 1), 0751);
+    hooks::refuseExclusiveRename();
+  }
+
+  std::string source_;
+  std::string destination_;
+};
+
+TEST_F(NoExclusiveRenameTest, MoveWithinOneFileSystemKeepsTheFileItself) {
+  const ino_t inode = statusOf(source_).st_ino;
+  moveFile(source_, destination_);
+  EXPECT_EQ(statusOf(destination_).st_ino, inode);
+  EXPECT_EQ(readFile(destination_), testing_support::pattern(3 * kCopyBlockSize + 1));
+  EXPECT_EQ(permissionsOf(destination_), 0751u);
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{"product"});
+}
+
+TEST_F(NoExclusiveRenameTest, OccupiedDestinationIsReportedAndLeftAsItWas) {
+  writeFile(destination_, "old product", 0600);
+  const ino_t inode = statusOf(destination_).st_ino;
+  expectFatal([&] { moveFile(source_, destination_); }, existsMessage(destination_));
+  EXPECT_EQ(statusOf(destination_).st_ino, inode);
+  EXPECT_EQ(readFile(destination_), "old product");
+  EXPECT_EQ(permissionsOf(destination_), 0600u);
+  EXPECT_EQ(readFile(source_), testing_support::pattern(3 * kCopyBlockSize + 1));
+}
+
+class ProbeNewFileTest : public testing_support::KilnTest {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(ProbeNewFileTest, ProvesAFreePlaceAndLeavesNothing) {
+  EXPECT_TRUE(probeNewFile(dir_ / "product"));
+  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{});
+}
+
+TEST_F(ProbeNewFileTest, NeverTouchesWhatIsAlreadyThere) {
+  writeFile(dir_ / "file", "kept", 0644);
+  writeFile(dir_ / "unreadable", "kept", 0000);
+  makeDirectories(dir_ / "directory");
+  ASSERT_EQ(symlink("missing-target", (dir_ / "dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir_ / "socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+  for (const char* name : {"file", "unreadable", "directory", "dangling", "fifo", "socket"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(probeNewFile(dir_ / name));
+  }
+  EXPECT_EQ(readFile(dir_ / "file"), "kept");
+  EXPECT_EQ(readFile(dir_ / "unreadable"), "kept");
+  EXPECT_EQ(permissionsOf(dir_ / "unreadable"), 0u);
+  EXPECT_TRUE(directoryExists(dir_ / "directory"));
+  // The link is not followed to create its target.
+  EXPECT_FALSE(pathExists(dir_ / "missing-target"));
+}
+
+TEST_F(ProbeNewFileTest, UnwritablePlaceIsAnOpenFailure) {
+  const std::string path = dir_ / "missing/product";
+  expectFatal([&] { probeNewFile(path); }, "kiln: cannot open " + path + " (mode w): No such file or directory\n");
+}
+
+// A run delivers its product by renaming it into place while a dry run beside
+// it probes the same place: the probe's clean-up must not take the product.
+TEST_F(ProbeNewFileTest, ProductDeliveredDuringTheProbeIsKept) {
+  const std::string product = dir_ / "product";
+  writeFile(dir_ / "delivered", "the real run's product", 0755);
+  expectSucceeds([&] {
+    hooks::beforeUnlink([&](const char*) {
+      if (rename((dir_ / "delivered").c_str(), product.c_str()) != 0) std::abort();
+      return true;
+    });
+    if (!probeNewFile(product)) std::abort();
+  });
+  EXPECT_EQ(readFile(product), "the real run's product");
+  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{"product"});
+}
+
+TEST_F(ProbeNewFileTest, ProbeNeitherOpensNorCreatesTheProductsName) {
+  const std::string product = dir_ / "product";
+  hooks::recordOpens();
+  EXPECT_TRUE(probeNewFile(product));
+  for (const auto& open : hooks::recordedOpens()) EXPECT_NE(open.first, product);
+  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{});
 }
 
 }  // namespace
