@@ -17,7 +17,6 @@
 namespace {
 
 constexpr char kUntrustedMessage[] = "kiln: will not work in %s: %s\n";
-constexpr char kForeignOwnerReason[] = "it belongs to another user";
 constexpr char kOpenToOthersReason[] = "others may write to it and it is not sticky";
 constexpr char kOpenToGroupReason[] = "its group may write to it and it is not sticky";
 constexpr char kForeignLinkReason[] = "it is a symbolic link of another user";
@@ -131,7 +130,7 @@ class TrustedWalk {
   // Puts the link's target in front of the rest of the path: a relative
   // target goes on from the link's directory, an absolute one from the root.
   bool followLink(int fd, const struct stat& status, const std::string& shown) {
-    if (!ownedByUserOrRoot(status)) fatal(kUntrustedMessage, shown.c_str(), kForeignLinkReason);
+    if (!ownedByUserOrRoot(status)) fatalUntrusted(shown, kForeignLinkReason);
     std::string target;
     if (!readLink(fd, target)) return false;
     if (++links_ > kMaxLinks) {
@@ -143,7 +142,7 @@ class TrustedWalk {
   }
 
   static void requireTrusted(const struct stat& status, const std::string& shown) {
-    if (const char* reason = untrustedReason(status)) fatal(kUntrustedMessage, shown.c_str(), reason);
+    if (const char* reason = untrustedReason(status)) fatalUntrusted(shown, reason);
   }
 
   const MissingLast missing_;
@@ -155,6 +154,8 @@ class TrustedWalk {
 };
 
 }  // namespace
+
+void fatalUntrusted(const std::string& path, const char* reason) { fatal(kUntrustedMessage, path.c_str(), reason); }
 
 const char* untrustedReason(const struct stat& status) {
   if (!ownedByUserOrRoot(status)) return kForeignOwnerReason;

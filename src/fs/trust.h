@@ -4,6 +4,12 @@
 
 #include <string>
 
+// The reason given for a directory or link of another user.
+inline constexpr char kForeignOwnerReason[] = "it belongs to another user";
+
+// The report that kiln will not work in `path`, for `reason`; exits 1.
+[[noreturn]] void fatalUntrusted(const std::string& path, const char* reason);
+
 // What to do when the last directory of a trusted path is missing.
 enum class MissingLast { fail, create };
 

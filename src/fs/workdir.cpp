@@ -13,16 +13,15 @@
 #include "cli/diagnostics.h"
 #include "cli/settings.h"
 #include "fs/fileops.h"
+#include "fs/handles.h"
 #include "fs/paths.h"
 #include "fs/trust.h"
 
 namespace {
 
 constexpr char kWorkDirFailureMessage[] = "kiln: cannot make a work directory under %s: %s\n";
-constexpr char kWorkDirRefusedMessage[] = "kiln: will not work in %s: %s\n";
 constexpr char kWorkDirInUseMessage[] = "kiln: the work directory %s is in use by another kiln\n";
 constexpr char kLinkReason[] = "it is a symbolic link";
-constexpr char kForeignOwnerReason[] = "it belongs to another user";
 constexpr char kNotPrivateReason[] =
     "its group or others have permissions on it (as older kilns made it); remove it, and kiln makes it afresh";
 // A work root that kiln makes must pass its own check: never writable by
@@ -36,13 +35,9 @@ constexpr int kLockAttempts = 8;
 // and so the lock held, until the directory has been removed or kiln ends.
 int heldLock = -1;
 
-[[noreturn]] void refuse(const std::string& path, const char* reason) {
-  fatal(kWorkDirRefusedMessage, path.c_str(), reason);
-}
-
 [[noreturn]] void refuseWithError(const std::string& path) {
   const std::string reason = std::strerror(errno);
-  refuse(path, reason.c_str());
+  fatalUntrusted(path, reason.c_str());
 }
 
 // Opens workRoot/name, made when missing, as a real directory of the user's
@@ -56,7 +51,7 @@ int openNamedDirectory(int rootFd, const std::string& name, const std::string& p
     const int error = errno;
     struct stat status;
     if (fstatat(rootFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)) {
-      refuse(path, kLinkReason);
+      fatalUntrusted(path, kLinkReason);
     }
     errno = error;
     // The error of this look, as when a directory cannot be created.
@@ -66,8 +61,8 @@ int openNamedDirectory(int rootFd, const std::string& name, const std::string& p
   if (made && fchmod(fd, kPrivateDirectoryMode) != 0) refuseWithError(path);
   struct stat status;
   if (fstat(fd, &status) != 0) refuseWithError(path);
-  if (status.st_uid != geteuid()) refuse(path, kForeignOwnerReason);
-  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) refuse(path, kNotPrivateReason);
+  if (status.st_uid != geteuid()) fatalUntrusted(path, kForeignOwnerReason);
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) fatalUntrusted(path, kNotPrivateReason);
   return fd;
 }
 
@@ -98,30 +93,24 @@ void shareLockWithBuild(int fd, const std::string& path) {
 std::string makeNamedWorkDirectory(const std::string& name) {
   const std::string& root = settings().workRoot;
   std::string path = joinPath(root, name);
-  const int rootFd = openTrustedDirectory(root, MissingLast::create, kWorkRootMode);
+  const Descriptor rootFd(openTrustedDirectory(root, MissingLast::create, kWorkRootMode));
   // The error of the look at the work root, as when it cannot be created.
-  if (rootFd < 0) fatalDirectoryCreation(root);
+  if (!rootFd.valid()) fatalDirectoryCreation(root);
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int fd = openNamedDirectory(rootFd, name, path);
-    if (heldLock >= 0 && sameDirectory(fd, heldLock)) {
-      // This process holds it already.
-      close(fd);
-      close(rootFd);
-      return path;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    Descriptor fd(openNamedDirectory(rootFd.get(), name, path));
+    // This process holds it already.
+    if (heldLock >= 0 && sameDirectory(fd.get(), heldLock)) return path;
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK) refuseWithError(path);
       fatal(kWorkDirInUseMessage, path.c_str());
     }
-    if (stillNamed(rootFd, name, fd)) {
+    if (stillNamed(rootFd.get(), name, fd.get())) {
       // A lock kept from an earlier target (its directory was kept) stays
       // held until the end of the process.
-      shareLockWithBuild(fd, path);
-      heldLock = fd;
-      close(rootFd);
+      shareLockWithBuild(fd.get(), path);
+      heldLock = fd.release();
       return path;
     }
-    close(fd);
   }
   fatal(kWorkDirInUseMessage, path.c_str());
 }
@@ -140,17 +129,13 @@ void defaultWorkRoot() {
   settings().workRoot = value != nullptr ? value : kDefaultWorkRoot;
 }
 
-void checkWorkRoot() {
-  const int rootFd = openTrustedDirectory(uniqueParent(), MissingLast::fail, 0);
-  if (rootFd >= 0) close(rootFd);
-}
+void checkWorkRoot() { const Descriptor rootFd(openTrustedDirectory(uniqueParent(), MissingLast::fail, 0)); }
 
 std::string makeWorkDirectory(const std::string& name) {
   if (settings().workRootGiven) return makeNamedWorkDirectory(name);
   const std::string& root = settings().workRoot;
-  const int rootFd = openTrustedDirectory(uniqueParent(), MissingLast::fail, 0);
-  if (rootFd < 0) fatal(kWorkDirFailureMessage, root.c_str(), std::strerror(errno));
-  close(rootFd);
+  const Descriptor rootFd(openTrustedDirectory(uniqueParent(), MissingLast::fail, 0));
+  if (!rootFd.valid()) fatal(kWorkDirFailureMessage, root.c_str(), std::strerror(errno));
   // By path: no other user can change any directory on it.
   const std::string pattern = joinPath(root, kWorkDirTemplate);
   std::vector<char> writable(pattern.begin(), pattern.end());
