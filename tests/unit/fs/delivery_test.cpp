@@ -44,9 +44,18 @@ class MoveFileTest : public testing_support::KilnTest {
     ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev) << "no second file system";
   }
   const TempDir& side(bool onShm) const { return onShm ? shm_ : disk_; }
+  // A source of `size` pattern bytes on one side, and the product's path on
+  // the disk.
+  void placeSource(bool onShm, std::size_t size, mode_t mode) {
+    source_ = side(onShm) / "source";
+    destination_ = disk_ / "product";
+    writeFile(source_, testing_support::pattern(size), mode);
+  }
 
   TempDir disk_{"/tmp"};
   TempDir shm_{"/dev/shm"};
+  std::string source_;
+  std::string destination_;
 };
 
 TEST_F(MoveFileTest, WithinOneFileSystemRenames) {
@@ -250,17 +259,12 @@ class DeliveryTest : public MoveFileTest, public testing::WithParamInterface<boo
  protected:
   void SetUp() override {
     MoveFileTest::SetUp();
-    source_ = shm_ / "source";
-    destination_ = disk_ / "product";
-    writeFile(source_, testing_support::pattern(5 * kCopyBlockSize + 3), 0755);
+    placeSource(true, 5 * kCopyBlockSize + 3, 0755);
   }
   // Sets the hooks every case of the parameter needs; called in the child.
   static void chooseCopyFile() {
     if (!GetParam()) hooks::refuseUnnamedFiles();
   }
-
-  std::string source_;
-  std::string destination_;
 };
 
 INSTANTIATE_TEST_SUITE_P(CopyFiles, DeliveryTest, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
@@ -350,6 +354,39 @@ TEST_P(DeliveryTest, KilledCopyLeavesNoFileUnderTheProductsName) {
   }
 }
 
+// kiln's own files in a product's directory get fresh names; one that is
+// taken already, also by a link, is never opened, and another name is tried.
+TEST_F(MoveFileTest, OwnFileUnderATakenNameTakesAnotherAndNeverOpensWhatIsThere) {
+  // The name the next random bytes 0, 1, ..., 5 give.
+  const std::string kFirstName = "ABCDEF";
+  struct Row {
+    const char* label;
+    std::string taken;
+    std::function<void()> act;
+  };
+  const Row rows[] = {
+      {"probe", ".kiln-probe-" + kFirstName, [&] { EXPECT_TRUE(probeNewFile(disk_ / "product")); }},
+      {"copy under a hidden name", ".kiln-copy-" + kFirstName,
+       [&] {
+         hooks::refuseUnnamedFiles();
+         writeFile(shm_ / "source", "product");
+         moveFile(shm_ / "source", disk_ / "product");
+         EXPECT_EQ(readFile(disk_ / "product"), "product");
+         testing_support::removeAll(disk_ / "product");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string victim = disk_ / "victim";
+    ASSERT_EQ(symlink(victim.c_str(), (disk_ / row.taken).c_str()), 0);
+    hooks::nextRandomBytes(std::string("\0\1\2\3\4\5", 6));
+    row.act();
+    EXPECT_FALSE(pathExists(victim)) << "the link at the taken name was written through";
+    EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{row.taken});
+    testing_support::removeAll(disk_ / row.taken);
+  }
+}
+
 // On a file system without an exclusive rename a move within it links the
 // file under the new name, which refuses an existing name just as surely,
 // and then drops the old name.
@@ -357,14 +394,9 @@ class NoExclusiveRenameTest : public MoveFileTest {
  protected:
   void SetUp() override {
     MoveFileTest::SetUp();
-    source_ = disk_ / "source";
-    destination_ = disk_ / "product";
-    writeFile(source_, testing_support::pattern(3 * kCopyBlockSize + 1), 0751);
+    placeSource(false, 3 * kCopyBlockSize + 1, 0751);
     hooks::refuseExclusiveRename();
   }
-
-  std::string source_;
-  std::string destination_;
 };
 
 TEST_F(NoExclusiveRenameTest, MoveWithinOneFileSystemKeepsTheFileItself) {
