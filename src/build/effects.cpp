@@ -14,8 +14,8 @@ constexpr char kProductMissingMessage[] = "kiln: the build left no product at %s
 class DryRunBuildEffects : public BuildEffects {
  public:
   // A work root a real run would refuse is refused here too.
-  std::string makeWorkDirectory(const std::string& /*outputName*/) override {
-    checkWorkRoot();
+  std::string makeWorkDirectory(const std::string& outputName) override {
+    checkWorkDirectory(outputName);
     return joinPath(settings().workRoot, kWorkDirTemplate);
   }
   void makeBuildDirectory(const std::string& /*path*/) override {}

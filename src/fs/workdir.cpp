@@ -40,6 +40,12 @@ int heldLock = -1;
   fatalUntrusted(path, reason.c_str());
 }
 
+// Only the user's own directory, of no use to anyone else, is worked in.
+void requireReusable(const struct stat& status, const std::string& path) {
+  if (status.st_uid != geteuid()) fatalUntrusted(path, kForeignOwnerReason);
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) fatalUntrusted(path, kNotPrivateReason);
+}
+
 // Opens workRoot/name, made when missing, as a real directory of the user's
 // that nobody else may use: anything else there could hand kiln a kiln.mk
 // or dependency files of someone else's making, and another user who could
@@ -61,9 +67,21 @@ int openNamedDirectory(int rootFd, const std::string& name, const std::string& p
   if (made && fchmod(fd, kPrivateDirectoryMode) != 0) refuseWithError(path);
   struct stat status;
   if (fstat(fd, &status) != 0) refuseWithError(path);
-  if (status.st_uid != geteuid()) fatalUntrusted(path, kForeignOwnerReason);
-  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) fatalUntrusted(path, kNotPrivateReason);
+  requireReusable(status, path);
   return fd;
+}
+
+// For a dry run: what openNamedDirectory would refuse of workRoot/name, when
+// it is there, is refused the same way; nothing is made or opened.
+void checkNamedDirectory(int rootFd, const std::string& name, const std::string& path) {
+  struct stat status;
+  if (fstatat(rootFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISLNK(status.st_mode)) fatalUntrusted(path, kLinkReason);
+  if (!S_ISDIR(status.st_mode)) {
+    errno = ENOTDIR;
+    fatalDirectoryCreation(path);
+  }
+  requireReusable(status, path);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -129,7 +147,12 @@ void defaultWorkRoot() {
   settings().workRoot = value != nullptr ? value : kDefaultWorkRoot;
 }
 
-void checkWorkRoot() { const Descriptor rootFd(openTrustedDirectory(uniqueParent(), MissingLast::fail, 0)); }
+void checkWorkDirectory(const std::string& name) {
+  const Descriptor rootFd(openTrustedDirectory(uniqueParent(), MissingLast::fail, 0));
+  if (settings().workRootGiven && rootFd.valid()) {
+    checkNamedDirectory(rootFd.get(), name, joinPath(settings().workRoot, name));
+  }
+}
 
 std::string makeWorkDirectory(const std::string& name) {
   if (settings().workRootGiven) return makeNamedWorkDirectory(name);

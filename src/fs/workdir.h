@@ -29,9 +29,10 @@ inline constexpr mode_t kPrivateDirectoryMode = 0700;
 // report.
 std::string makeWorkDirectory(const std::string& name);
 
-// For a dry run: the check of the work root's path that makeWorkDirectory
-// makes, with its report. Makes nothing; a missing work root passes.
-void checkWorkRoot();
+// For a dry run: the checks makeWorkDirectory(name) makes of the work
+// root's path and of a workRoot/name that is there, with their reports.
+// Makes, opens and locks nothing; a missing directory passes.
+void checkWorkDirectory(const std::string& name);
 
 // As ensureDirectory, but a directory it makes gets exactly
 // kPrivateDirectoryMode; one already there is used as it is.

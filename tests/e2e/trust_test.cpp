@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,48 @@ TEST_F(TrustTest, AWorkRootThroughAnotherUsersLinkIsRefused) {
         EXPECT_FALSE(makeRan());
       }
       EXPECT_EQ(entries(sticky + "/theirs"), std::vector<std::string>{});
+    }
+  }
+}
+
+// A dry run looks at a named work directory that is there as a real run
+// does, without opening, locking or changing it, and refuses what the real
+// run refuses, with its report.
+TEST_F(TrustTest, ADryRunRefusesTheWorkDirectoryARealRunRefuses) {
+  const std::string work = path("w/cat");
+  const struct {
+    const char* label;
+    std::function<void()> prepare;
+    std::string report;
+  } cases[] = {
+      {"a link", [&] { ASSERT_EQ(symlink(path("victim/cat").c_str(), work.c_str()), 0); },
+       refusal(work, "it is a symbolic link")},
+      {"as kiln 1.1.0 made it", [&] { makeDirectories(work); },
+       refusal(work,
+               "its group or others have permissions on it (as older kilns made it); remove it, and kiln makes "
+               "it afresh")},
+      {"another user's",
+       [&] {
+         makeDirectories(work);
+         ASSERT_EQ(chmod(work.c_str(), 0700), 0);
+         ASSERT_EQ(chown(work.c_str(), kNobody, kNobody), 0);
+       },
+       refusal(work, "it belongs to another user")},
+      {"a file", [&] { writeFile(work, ""); }, "kiln: cannot create directory " + work + ": Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"--dry-run", "-q"}) {
+      SCOPED_TRACE(std::string(c.label) + " " + mode);
+      removeAll(path("w"));
+      makeDirectories(path("w"));
+      c.prepare();
+      std::vector<std::string> args = buildArgs("cat");
+      args.insert(args.end(), {mode, "--work-root", path("w")});
+      const RunResult r = kiln(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.report);
+      EXPECT_FALSE(makeRan());
+      expectVictimUntouched();
     }
   }
 }
