@@ -101,7 +101,11 @@ Child::Child(const Command& command)
   posix_spawnattr_destroy(&attributes);
   for (const int fd : childEnds) close(fd);
   if (error != 0) {
+    // No destructor runs for a constructor that throws.
     pid_ = -1;
+    closeFd(inFd_);
+    closeFd(outFd_);
+    closeFd(errFd_);
     cannot(std::string("run ") + exec.program(), error);
   }
   // A child that stops reading its input must not end the caller.
