@@ -192,6 +192,9 @@ bool opensForReading(const std::string& path) {
 void checkInputPath(const Settings& before, const Settings& after) {
   if (!before.inputPath.empty()) {
     checkMadeAbsolute(before.inputPath, after.inputPath, "inputPath");
+    struct stat status;
+    require(stat(after.inputPath.c_str(), &status) != 0 || S_ISREG(status.st_mode),
+            "a given input that is there is a regular file", after.inputPath);
     return;
   }
   const std::string suffix = std::string("/") + kInputFileName;
@@ -221,6 +224,8 @@ void checkResolved(const Settings& before) {
   checkWorkRoot(before, after);
   checkMadeAbsolute(before.outputDir, after.outputDir, "outputDir");
   checkMadeAbsolute(before.configPath, after.configPath, "configPath");
+  require(after.jobs == 0 || (after.jobs >= 1 && after.jobs <= 65535), "a job count that passes is one make can run",
+          std::to_string(after.jobs));
   require(after.buildAll || findTarget(after.targetName) != nullptr, "a single build names a catalogue target",
           after.targetName);
   if (after.buildAll) {

@@ -22,6 +22,7 @@ constexpr char kConfigArgPrefix[] = "KILN_MK=";
 constexpr char kEscapedQuote[] = "'\\''";
 constexpr char kNewlineInPathMessage[] = "kiln: make cannot read a path with a newline in it: %s\n";
 constexpr char kTooManyJobsMessage[] = "kiln: the job count from %s is above %s, more than make can run\n";
+constexpr char kTooFewJobsMessage[] = "kiln: the job count from %s is %s, but make needs at least 1\n";
 constexpr char kJobsOptionName[] = "--jobs";
 // GNU make hangs for good from about 70,000 jobs up.
 constexpr std::int32_t kMaxJobCount = 65535;
@@ -46,12 +47,11 @@ std::string quoteIfNeeded(const std::string& word) {
   return word;
 }
 
-// Ends the process when make cannot run that many jobs. 0 and negative
-// counts reach make as they are.
+// Ends the process when make cannot run that many jobs: make hangs on too
+// many and prints its usage for 0 or a negative count.
 std::int32_t boundedJobCount(std::int32_t count, const char* source) {
-  if (count > kMaxJobCount) {
-    fatal(kTooManyJobsMessage, source, formatDecimal(kMaxJobCount).c_str());
-  }
+  if (count > kMaxJobCount) fatal(kTooManyJobsMessage, source, formatDecimal(kMaxJobCount).c_str());
+  if (count < 1) fatal(kTooFewJobsMessage, source, formatDecimal(count).c_str());
   return count;
 }
 

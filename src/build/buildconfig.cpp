@@ -74,3 +74,13 @@ void writeBuildConfig(const std::string& configFilePath, const std::string& sour
   if (!s.configPath.empty()) std::fprintf(file, kConfigPathLine, pathValue(s.configPath).c_str());
   closeBuildConfig(config, configFilePath);
 }
+
+void checkBuildConfig(const std::string& sourceDir, const std::string& buildDir, const std::string& workProductPath) {
+  // The checks of writeBuildConfig, in its order, so that a dry run ends
+  // with the report a real run would give.
+  for (const char* tool : {kToolNameA, kToolNameB, kToolNameC, kToolNameD}) requireMakeReadablePath(requireTool(tool));
+  requireMakeReadablePath(sourceDir);
+  requireMakeReadablePath(buildDir);
+  requireMakeReadablePath(workProductPath);
+  requireMakeReadablePath(settings().configPath);
+}

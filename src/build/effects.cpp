@@ -13,14 +13,19 @@ constexpr char kProductMissingMessage[] = "kiln: the build left no product at %s
 
 class DryRunBuildEffects : public BuildEffects {
  public:
-  std::string makeWorkDirectory(const std::string& /*outputName*/) override {
+  // A work root a real run would refuse is refused here too.
+  std::string makeWorkDirectory(const std::string& outputName) override {
+    checkWorkDirectory(outputName);
     return joinPath(settings().workRoot, kWorkDirTemplate);
   }
   void makeBuildDirectory(const std::string& /*path*/) override {}
   void enterDirectory(const std::string& /*path*/) override {}
-  void writeBuildConfig(const std::string& /*configFilePath*/, const std::string& /*sourceDir*/,
-                        const std::string& /*buildDir*/, const std::string& /*workProductPath*/,
-                        const std::string& /*targetName*/) override {}
+  // The checks of the real writer, with its reports.
+  void writeBuildConfig(const std::string& /*configFilePath*/, const std::string& sourceDir,
+                        const std::string& buildDir, const std::string& workProductPath,
+                        const std::string& /*targetName*/) override {
+    checkBuildConfig(sourceDir, buildDir, workProductPath);
+  }
   void runBuildCommand(const std::string& /*command*/, const std::string& /*outputName*/) override {}
   void requireProduct(const std::string& /*workProductPath*/) override {}
   void deliverProduct(const std::string& /*workProductPath*/, const std::string& /*finalPath*/) override {}
@@ -33,7 +38,7 @@ std::string RealBuildEffects::makeWorkDirectory(const std::string& outputName) {
   return absolutePath(::makeWorkDirectory(outputName));
 }
 
-void RealBuildEffects::makeBuildDirectory(const std::string& path) { ensureDirectory(path); }
+void RealBuildEffects::makeBuildDirectory(const std::string& path) { ensurePrivateDirectory(path); }
 
 void RealBuildEffects::enterDirectory(const std::string& path) { ::enterDirectory(path); }
 

@@ -51,6 +51,8 @@ class RealBuildEffects : public BuildEffects {
 
 // The effects the settings ask for: in a dry run ones that touch nothing
 // (the work directory is the work root joined with the unexpanded template,
-// and every other step does nothing), else the real ones. The one place
+// kiln.mk is only checked as the real writer checks it, and every other step
+// does nothing; a work root a real run refuses is refused), else the real
+// ones. The one place
 // where a dry run is told from a real one.
 std::unique_ptr<BuildEffects> chooseBuildEffects();

@@ -29,7 +29,14 @@ void buildTarget(BuildEffects& effects, const std::string& inputDir, const std::
 void writeBuildConfig(const std::string& configFilePath, const std::string& sourceDir, const std::string& buildDir,
                       const std::string& workProductPath, const std::string& targetName);
 
-// --jobs when given, else $KILN_JOBS read as strtol does, else 1.
+// What writeBuildConfig checks, in the same order and with the same
+// reports, without writing anything: the tools are found and no path holds
+// a newline. For a dry run.
+void checkBuildConfig(const std::string& sourceDir, const std::string& buildDir, const std::string& workProductPath);
+
+// --jobs when given, else $KILN_JOBS read as strtol does, else 1. Ends the
+// process with a report naming the source when the count is outside 1 to
+// 65535, which make cannot run.
 std::int32_t resolveJobCount();
 
 // The plain decimal text of n.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "build/pipeline.h"
 #include "catalogue/catalogue.h"
 #include "cli/diagnostics.h"
 #include "cli/settings.h"
@@ -22,9 +23,13 @@ constexpr char kNoTargetMessage[] = "kiln: no target given; use --target NAME or
 constexpr char kAllConflictMessage[] = "kiln: --all cannot be combined with --config-c or --config-a\n";
 constexpr char kAllOutputNameMessage[] = "kiln: --all cannot be combined with --output-name\n";
 constexpr char kNoExtensionMessage[] = "kiln: the output name needs an extension, as in NAME.EXT\n";
+constexpr char kInputNotFileMessage[] = "kiln: --input %s is %s, not the kit's Kilnfile\n";
 
+// A directory named Kilnfile is passed over as an unreadable file is: only
+// the directory of the file found is used, so a directory would shift the
+// kit one level down.
 bool takeInputCandidate(const std::string& candidate) {
-  if (!fileExists(candidate)) return false;
+  if (!regularFileExists(candidate)) return false;
   notice(kInputFoundNotice, candidate.c_str());
   settings().inputPath = candidate;
   return true;
@@ -58,6 +63,12 @@ void searchInputFile(int argc, char** argv) {
   fatalUnlogged(kNoInputMessage);
 }
 
+// A given input that is there must be a file: its directory holds the kit.
+// One that is missing is taken as it is; only its directory is used.
+void checkGivenInput(const std::string& inputPath) {
+  if (const char* kind = nonRegularKind(inputPath)) fatalUnlogged(kInputNotFileMessage, inputPath.c_str(), kind);
+}
+
 void checkTargetChoice() {
   const Settings& s = settings();
   if (s.buildAll) return;
@@ -78,6 +89,10 @@ void checkOutputName() {
   if (fileExtension(s.outputName).empty()) fatalUnlogged(kNoExtensionMessage);
 }
 
+// A count make cannot run is refused here, before anything is made, and so
+// in a dry run as well.
+void checkJobCount() { resolveJobCount(); }
+
 void makeAbsolute(std::string& path) {
   if (!path.empty()) path = absolutePath(path);
 }
@@ -86,10 +101,15 @@ void makeAbsolute(std::string& path) {
 
 void resolveSettings(int argc, char** argv) {
   Settings& s = settings();
-  if (s.inputPath.empty()) searchInputFile(argc, argv);
+  if (s.inputPath.empty()) {
+    searchInputFile(argc, argv);
+  } else {
+    checkGivenInput(s.inputPath);
+  }
   checkTargetChoice();
   checkAllCombinations();
   checkOutputName();
+  checkJobCount();
   makeAbsolute(s.workRoot);
   makeAbsolute(s.outputDir);
   makeAbsolute(s.configPath);

@@ -57,8 +57,10 @@ std::FILE* openFile(const std::string& path, const char* mode) {
 
 std::FILE* openFileNoFollow(const std::string& path) {
   // A link planted at the name would have kiln write wherever it points.
-  Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
   if (!fd.valid()) fatalOpenFailure(path, kWriteMode);
+  // Also a file of an earlier run, whatever its mode was.
+  if (fchmod(fd.get(), kPrivateFileMode) != 0) fatalOpenFailure(path, kWriteMode);
   std::FILE* stream = fdopen(fd.get(), kWriteMode);
   if (stream == nullptr) fatalOpenFailure(path, kWriteMode);
   fd.release();

@@ -10,6 +10,8 @@
 
 // Every directory kiln creates itself gets these bits (less the umask).
 inline constexpr mode_t kDirectoryMode = 0775;
+// Files kiln writes for its own build only (kiln.mk): owner only.
+inline constexpr mode_t kPrivateFileMode = 0600;
 inline constexpr std::size_t kCopyBlockSize = 8192;
 inline constexpr char kReadMode[] = "r";
 
@@ -26,6 +28,16 @@ bool changeDirectory(const std::string& path);
 // blocks, also not on a FIFO.
 bool fileExists(const std::string& path);
 
+// The path opens for reading and is a regular file (a link to one counts).
+// Never blocks, also not on a FIFO.
+bool regularFileExists(const std::string& path);
+// What a file of this mode is, as in "it is a directory".
+const char* fileKindName(mode_t mode);
+// What is at the path, links followed, when that is not a regular file (see
+// fileKindName); null for a regular file and when nothing is found there.
+// Never opens the path.
+const char* nonRegularKind(const std::string& path);
+
 // The operations: each succeeds or ends the process with a report.
 
 // Afterwards the path is a directory: created, or found already there.
@@ -38,7 +50,8 @@ void enterDirectory(const std::string& path);
 // it. A failure reports the mode text as given.
 std::FILE* openFile(const std::string& path, const char* mode);
 // As openFile(path, kWriteMode), but never follows a symbolic link at the
-// path: a link there is an open failure.
+// path (a link there is an open failure), and the file is left with exactly
+// kPrivateFileMode.
 std::FILE* openFileNoFollow(const std::string& path);
 // Returns false, touching nothing, when anything is at the path (a file, also
 // an unreadable one, a directory, a link, also a dangling one, a FIFO, a

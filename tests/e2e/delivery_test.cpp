@@ -174,7 +174,8 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
     const char* reason;
   } cases[] = {
       {"owned by another user", 0, 0755, "it belongs to another user"},
-      {"writable by its group", kNobody, 0775, "its group or others may write to it"},
+      {"as kiln 1.1.0 made it", kNobody, 0755,
+       "its group or others have permissions on it (as older kilns made it); remove it, and kiln makes it afresh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -195,7 +196,7 @@ TEST_F(HostileWorldTest, AReusedWorkDirectoryOthersCouldHavePreparedIsRefused) {
 // Linking the copy into place needs no privilege.
 TEST_F(HostileWorldTest, ACopyAcrossFileSystemsIsDeliveredForAnUnprivilegedUser) {
   ASSERT_EQ(chmod(outDir().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(shm_.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shm_.path().c_str(), 01777), 0);
   workOn(true);
   const RunResult r = unprivilegedKiln(buildArgs("cat"));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -208,7 +209,7 @@ TEST_F(HostileWorldTest, ACopyAcrossFileSystemsIsDeliveredForAnUnprivilegedUser)
 TEST_F(HostileWorldTest, KilnMkIsNotWrittenThroughALink) {
   writeFile(path("victim"), "victim's bytes");
   makeDirectories(path("w/cat"));
-  ASSERT_EQ(chmod(path("w/cat").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(path("w/cat").c_str(), 0700), 0);
   ASSERT_EQ(symlink(path("victim").c_str(), path("w/cat/kiln.mk").c_str()), 0);
   std::vector<std::string> args = buildArgs("cat");
   args.insert(args.end(), {"--work-root", path("w")});
@@ -220,10 +221,13 @@ TEST_F(HostileWorldTest, KilnMkIsNotWrittenThroughALink) {
 }
 
 // A FIFO with nobody writing to it, where kiln looks for something: kiln
-// neither waits for a writer nor opens the product's place.
+// neither waits for a writer nor opens the product's place, and passes over
+// a FIFO named Kilnfile.
 TEST_F(HostileWorldTest, FifosNeverMakeKilnWait) {
   makeDirectories(path("kit2/src"));
-  ASSERT_EQ(mkfifo(path("kit2/Kilnfile").c_str(), 0644), 0);
+  makeDirectories(path("fifokit/src"));
+  writeFile(path("kit2/Kilnfile"), "");
+  ASSERT_EQ(mkfifo(path("fifokit/Kilnfile").c_str(), 0644), 0);
   makeDirectories(path("fifos"));
   ASSERT_EQ(mkfifo(path("fifos/cc").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(path("out/cat").c_str(), 0644), 0);
@@ -234,7 +238,7 @@ TEST_F(HostileWorldTest, FifosNeverMakeKilnWait) {
     EXPECT_EQ(r.err, existsMessage(path("out/cat")));
 
     Environment fifoEnv = env;
-    fifoEnv["KILN_KIT_PATH"] = path("kit2");
+    fifoEnv["KILN_KIT_PATH"] = path("fifokit") + ":" + path("kit2");
     fifoEnv["PATH"] = path("fifos") + ":" + path("bin");
     removeAll(path("out2"));
     makeDirectories(path("out2"));
@@ -246,21 +250,42 @@ TEST_F(HostileWorldTest, FifosNeverMakeKilnWait) {
   EXPECT_EQ(makeCwd(), path("kit2/src"));
 }
 
+// A dry run refuses such a path with the report of the real run.
 TEST_F(HostileWorldTest, APathMakeCannotHoldIsRefusedBeforeMakeRuns) {
   const std::string root = path("a\nb");
-  makeDirectories(root);
-  env["TMPDIR"] = root;
-  for (const char* mode : {"--dry-run", "-q"}) {
-    SCOPED_TRACE(mode);
-    std::vector<std::string> args = buildArgs("cat");
-    args.push_back(mode);
-    const RunResult r = kiln(args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_match(
-        withTemplate(r.err),
-        std::regex("kiln: make cannot read a path with a newline in it: " + root + "/kiln-XXXXXX/(obj|kiln\\.mk)\n")))
-        << r.err;
-    EXPECT_FALSE(makeRan());
+  const std::string kit = path("k\nit");
+  const std::string tools = path("to\nols");
+  for (const std::string& dir : {root, kit + "/src", tools}) makeDirectories(dir);
+  writeFile(kit + "/Kilnfile", "");
+  writeFile(tools + "/cc", "", 0755);
+  std::vector<std::string> withInclude = buildArgs("cat");
+  withInclude.insert(withInclude.end(), {"--config-path", kit + "/Kilnfile"});
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    Environment changes;
+    std::string refused;  // the path named; kiln-XXXXXX for the work directory
+  } cases[] = {
+      {"work root", buildArgs("cat"), {{"TMPDIR", root}}, root + "/kiln-XXXXXX/obj"},
+      {"kit", {"--input", kit + "/Kilnfile", "--target", "cat", "--output-dir", outDir()}, {}, kit + "/src"},
+      {"tool", buildArgs("cat"), {{"KILN_TOOLDIR", tools}}, tools + "/cc"},
+      {"included makefile", withInclude, {}, kit + "/Kilnfile"},
+  };
+  for (const auto& c : cases) {
+    std::string reports[2];
+    for (const char* mode : {"--dry-run", "-q"}) {
+      SCOPED_TRACE(std::string(c.label) + " " + mode);
+      std::vector<std::string> args = c.args;
+      args.emplace_back(mode);
+      Environment runEnv = env;
+      for (const auto& [name, value] : c.changes) runEnv[name] = value;
+      const RunResult r = runKiln(args, runEnv, top());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(withTemplate(r.err), "kiln: make cannot read a path with a newline in it: " + c.refused + "\n");
+      reports[std::string(mode) == "-q" ? 1 : 0] = withTemplate(r.err);
+      EXPECT_FALSE(makeRan());
+    }
+    EXPECT_EQ(reports[0], reports[1]) << c.label;
   }
 }
 

@@ -25,6 +25,11 @@ case ${FAKE_MODE:-product} in
   # Wait until the test opens the gate: hold it open for reading, say so
   # on the arrival FIFO, then read until the test closes it.
   gate) exec 3< "$FAKE_GATE"; echo "$product" > "$FAKE_ARRIVED"; cat <&3 > /dev/null; exec 3<&- ;;
+  # Another user acts inside the build window: $FAKE_ATTACK runs as uid and
+  # gid 65534 without groups, and its status is recorded.
+  attack)
+    setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c "$FAKE_ATTACK" > "$rec/attack-out" 2>&1
+    echo $? > "$rec/attack-status" ;;
   # Run a second kiln inside this one's build, with the arguments of
   # $rec/inner-args (one a line), and record what it did.
   inner)

@@ -1,8 +1,11 @@
 // Interrupts through a real process group: the terminal's keyboard signals
 // to the whole foreground group, SIGTERM and SIGHUP to kiln alone, and a
 // kill that gives kiln no chance to say anything.
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -109,7 +112,47 @@ TEST_F(InterruptTest, LogOfAKilledKilnHoldsEveryStepSoFar) {
                                        " -r -j1 -Oline KILN_MK='" + work + "/kiln.mk'\n");
 }
 
-// Nothing kiln has open reaches make: the log is close-on-exec.
+// True when the process ends within `milliseconds`; it is reaped then (the
+// test process adopts what a killed kiln leaves behind).
+bool endsWithin(pid_t pid, int milliseconds) {
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return false;
+  pollfd ended = {process, POLLIN, 0};
+  const bool gone = poll(&ended, 1, milliseconds) == 1;
+  close(process);
+  if (gone) waitpid(pid, nullptr, 0);
+  return gone;
+}
+
+// kiln killed outright: its make goes on building in the named work
+// directory and holds the lock it inherited, so a second kiln is told the
+// directory is in use until that build has ended, and may then reuse it.
+TEST_F(InterruptTest, AnOrphanedBuildHoldsTheWorkDirectoryLockUntilItEnds) {
+  std::vector<std::string> named = buildArgs("cat");
+  named.insert(named.end(), {"--work-root", path("w")});
+  const auto first = startWaitingBuild(named);
+  ASSERT_EQ(kill(first->pid(), SIGKILL), 0);
+  first->wait();
+  const std::vector<std::string> pids = lines(readFile(path("rec/pids")));
+  ASSERT_EQ(pids.size(), 2u);
+
+  env["FAKE_MODE"] = "product";
+  const RunResult busy = kiln(named);
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_EQ(busy.err, "kiln: the work directory " + path("w/cat") + " is in use by another kiln\n");
+  EXPECT_EQ(entries(outDir()), std::vector<std::string>{});
+
+  // The orphaned make passes SIGTERM on to its job and ends.
+  ASSERT_EQ(kill(std::stoi(pids[0]), SIGTERM), 0);
+  ASSERT_TRUE(endsWithin(std::stoi(pids[0]), 5000)) << "the orphaned make did not end on SIGTERM";
+  EXPECT_EQ(readFile(path("w/cat/stopped")), "stopped\n");
+  const RunResult free = kiln(named);
+  EXPECT_EQ(free.status, 0) << free.err;
+  EXPECT_EQ(readFile(outDir() + "/cat"), "built " + path("w/cat/cat") + "\n");
+}
+
+// Nothing kiln has open reaches make but the lock of a named work
+// directory: the log is close-on-exec.
 TEST_F(InterruptTest, MakeInheritsNoFileOfKiln) {
   env["FAKE_MODE"] = "product";
   const RunResult r = kiln(args());

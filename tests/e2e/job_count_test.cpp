@@ -60,5 +60,43 @@ TEST_F(JobCountTest, AtMost65535JobsReachMake) {
   }
 }
 
+// A count make cannot run is a settings error: refused before the log, the
+// work directory or anything else is made, by a dry run as by a real run.
+TEST_F(PipelineTest, CountsMakeCannotRunAreRefusedBeforeAnythingIsMade) {
+  const struct {
+    const char* label;
+    const char* option;    // null: not given
+    const char* variable;  // null: unset
+    std::string report;
+  } cases[] = {
+      {"negative option", "-3", nullptr, "the job count from --jobs is -3, but make needs at least 1"},
+      {"option above", "70000", nullptr, "the job count from --jobs is above 65535, more than make can run"},
+      {"variable without digits", nullptr, "abc", "the job count from KILN_JOBS is 0, but make needs at least 1"},
+      {"empty variable", nullptr, "", "the job count from KILN_JOBS is 0, but make needs at least 1"},
+      {"variable zero", nullptr, "0", "the job count from KILN_JOBS is 0, but make needs at least 1"},
+      {"negative variable", nullptr, "-1", "the job count from KILN_JOBS is -1, but make needs at least 1"},
+      {"option 0 is not given", "0", "abc", "the job count from KILN_JOBS is 0, but make needs at least 1"},
+  };
+  for (const auto& c : cases) {
+    for (const bool dryRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (dryRun ? ", dry run" : ""));
+      std::vector<std::string> args = buildArgs("cat");
+      args.insert(args.end(), {"-v", "--log", path("log")});
+      if (dryRun) args.emplace_back("--dry-run");
+      if (c.option != nullptr) args.insert(args.end(), {"--jobs", c.option});
+      env.erase("KILN_JOBS");
+      if (c.variable != nullptr) env["KILN_JOBS"] = c.variable;
+      const RunResult r = kiln(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "kiln: " + c.report + "\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(pathExists(path("log")));
+      EXPECT_EQ(entries(tmpDir()), std::vector<std::string>{});
+      EXPECT_EQ(entries(outDir()), std::vector<std::string>{});
+      EXPECT_FALSE(makeRan());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace testing_support

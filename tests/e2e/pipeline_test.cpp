@@ -138,6 +138,7 @@ TEST_F(PipelineTest, GivenWorkRootUsesTheNamedDirectoryAndRemovesIt) {
 
 TEST_F(PipelineTest, GivenWorkRootIsReusedWithWhatItHolds) {
   makeDirectories(path("w/cat/obj"));
+  ASSERT_EQ(chmod(path("w/cat").c_str(), 0700), 0);
   writeFile(path("w/cat/obj/stale.o"), "old object");
   std::vector<std::string> args = buildArgs("cat");
   args.insert(args.end(), {"--work-root", path("w"), "--keep-work-dir"});
@@ -205,8 +206,6 @@ TEST_F(PipelineTest, JobCountAndQuietReachTheCommand) {
       {"option", {"--jobs", "3"}, nullptr, "-j3 -Oline KILN"},
       {"environment", {}, "12", "-j12 -Oline KILN"},
       {"environment with junk", {}, " 7x", "-j7 -Oline KILN"},
-      {"empty environment", {}, "", "-j0 -Oline KILN"},
-      {"negative environment", {}, "-3", "-j-3 -Oline KILN"},
       {"option wins", {"--jobs=5"}, "12", "-j5 -Oline KILN"},
       {"option zero means not given", {"--jobs", "0"}, "9", "-j9 -Oline KILN"},
       {"quiet", {"-q"}, nullptr, "-j1 -Oline --quiet KILN"},

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pipeline_fixture.h"
@@ -45,7 +46,18 @@ TEST_F(SettingsTest, ErrorsGoToStandardErrorOnlyInTheirOrder) {
       {"output name ending in a dot",
        {"--input", "k", "--target", "cat", "--output-name", "cat."},
        "kiln: the output name needs an extension"},
+      {"input is the kit's directory",
+       {"--input", "kit", "--target", "cat"},
+       "kiln: --input kit is a directory, not the kit's Kilnfile\n"},
+      {"input is a link to a directory",
+       {"--input", "kitlink", "--target", "cat"},
+       "kiln: --input kitlink is a directory, not the kit's Kilnfile\n"},
+      {"input is a FIFO",
+       {"--input", "fifo", "--target", "cat"},
+       "kiln: --input fifo is a FIFO, not the kit's Kilnfile\n"},
   };
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("kit", path("kitlink").c_str()), 0);
   env["KILN_KIT_PATH"] = path("nowhere");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -69,8 +81,10 @@ TEST_F(SettingsTest, AcceptedCombinations) {
       {"all ignores an unknown target", {"--all", "--target", "Nope"}},
       {"dot in a directory component", {"--target", "cat", "--output-name", "v1.2/cat"}},
       {"input that does not exist", {"--target", "cat", "--input", "kit/Missing"}},
+      {"input that is a link to the Kilnfile", {"--target", "cat", "--input", "kit/Link"}},
   };
   makeDirectories(path("out/v1.2"));
+  ASSERT_EQ(symlink("Kilnfile", path("kit/Link").c_str()), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::vector<std::string> args = c.args;
@@ -98,7 +112,7 @@ TEST_F(SettingsTest, InputSearchList) {
       {"fallback variable", nullptr, "c", path("c")},
       {"first variable wins", "b", "c", path("b")},
       {"set but empty hides the fallback", "", "c", ""},
-      {"a directory named Kilnfile counts", "a:dirkit:b", nullptr, path("dirkit")},
+      {"a directory named Kilnfile is passed over", "a:dirkit:b", nullptr, path("b")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

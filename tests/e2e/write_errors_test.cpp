@@ -104,8 +104,8 @@ TEST_F(WriteErrorTest, KilnMkThatCannotBeWrittenEndsKilnBeforeMakeRuns) {
 // `kiln ... 2>&1 | cat`: standard output is flushed before a fatal report,
 // so the report follows the steps in the shared pipe.
 TEST_F(WriteErrorTest, FatalReportComesAfterTheStepsInASharedPipe) {
-  std::vector<std::string> tooManyJobs = buildArgs("cat");
-  tooManyJobs.insert(tooManyJobs.end(), {"-v", "--jobs", "65536"});
+  std::vector<std::string> noMake = buildArgs("cat");
+  noMake.insert(noMake.end(), {"-v", "--gmake", "nosuch"});
   std::vector<std::string> verbose = buildArgs("cat");
   verbose.emplace_back("-v");
   const struct {
@@ -114,8 +114,7 @@ TEST_F(WriteErrorTest, FatalReportComesAfterTheStepsInASharedPipe) {
     const char* mode;
     std::string lastLines;
   } cases[] = {
-      {"refused job count", tooManyJobs, "product",
-       "cd " + sourceDir() + "\nkiln: the job count from --jobs is above 65535, more than make can run\n"},
+      {"missing make", noMake, "product", "cd " + sourceDir() + "\nkiln: cannot find the tool nosuch\n"},
       {"failed build", verbose, "fail", "fake make: failing\nkiln: the build of cat failed\n"},
       {"no product", verbose, "none",
        "fake make output\nkiln: the build left no product at " + tmpDir() + "/kiln-XXXXXX/cat\n"},

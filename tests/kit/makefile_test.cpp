@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -423,22 +424,7 @@ struct RefusalCase {
 };
 
 TEST_F(KitMakefile, RefusesSettingsItCannotWorkWith) {
-  makeDirectories(path("config dir"));
-  writeFile(path("config dir/user.mk"), "CFLAGS += -O1\n");
-  copyKit(path("a kit"));
   const std::vector<RefusalCase> cases = {
-      {"a work root with a blank",
-       kitInput(),
-       {"--work-root", path("work root")},
-       "the path of kiln.mk must not contain blanks"},
-      {"a --config-path makefile with a blank",
-       kitInput(),
-       {"--config-path", path("config dir/user.mk")},
-       "the path of the --config-path makefile must not contain blanks"},
-      {"a kit whose sources have a blank in their path",
-       path("a kit/Kilnfile"),
-       {},
-       "the source, build and product paths must not contain blanks"},
       {"no objects", kitInput(), {"--config-c", "KILN_OBJECTS :="}, "KILN_OBJECTS is empty"},
       {"a shared helper among the objects",
        kitInput(),
@@ -457,6 +443,67 @@ TEST_F(KitMakefile, RefusesSettingsItCannotWorkWith) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "a step ran";
     EXPECT_FALSE(pathExists(out + "/cut"));
+  }
+}
+
+// Each path kiln hands the makefile may hold any byte but a newline; the
+// characters make cannot take in a file name stop it before any step, with
+// one line that names the path and the character, and nothing is written
+// anywhere (a wildcard could have named another directory's files).
+TEST_F(KitMakefile, RefusesEachCharacterMakeCannotUseInAPath) {
+  const struct {
+    const char* character;
+    const char* name;
+    const char* inMakeText;  // the character in a kiln.mk line, as make reads it back
+  } characters[] = {
+      {" ", "a blank", " "}, {"\t", "a tab", "\t"}, {":", "':'", ":"},  {";", "';'", ";"}, {"|", "'|'", "|"},
+      {"=", "'='", "="},     {"%", "'%'", "%"},     {"*", "'*'", "*"},  {"?", "'?'", "?"}, {"[", "'['", "["},
+      {"]", "']'", "]"},     {"#", "'#'", "\\#"},   {"$", "'$'", "$$"},
+  };
+  int run = 0;
+  for (const auto& c : characters) {
+    const std::string odd = std::string("a") + c.character + "b";
+    const std::string kit = path("kit" + std::to_string(++run) + odd);
+    copyKit(kit);
+    writeFile(path("user" + odd + ".mk"), "CFLAGS += -O1\n");
+    const std::string root = path("w" + std::to_string(run));
+    const struct {
+      const char* what;
+      std::string input;
+      std::vector<std::string> options;
+      std::string refused;  // kiln-XXXXXX for a unique work directory
+    } paths[] = {
+        {"the path of kiln.mk", kitInput(), {"--work-root", root + odd}, root + odd + "/cut/kiln.mk"},
+        {"the source directory", kit + "/Kilnfile", {"--work-root", root}, kit + "/src"},
+        {"the build directory",
+         kitInput(),
+         {"--work-root", root, "--config-c", "KILN_BUILDDIR := " + path("obj") + "a" + c.inMakeText + "b"},
+         path("obj") + odd},
+        // A unique work directory: a named one would hold the name too.
+        {"the product", kitInput(), {"--output-name", odd + ".x"}, path("kiln-XXXXXX/") + odd + ".x"},
+        {"the --config-path makefile",
+         kitInput(),
+         {"--work-root", root, "--config-path", path("user" + odd + ".mk")},
+         path("user" + odd + ".mk")},
+    };
+    for (const auto& p : paths) {
+      SCOPED_TRACE(std::string(c.name) + " in " + p.what);
+      const std::string out = path("out" + std::to_string(run));
+      removeAll(out);
+      makeDirectories(out);
+      std::vector<std::string> args = {"--target", "cut", "--input", p.input, "--output-dir", out};
+      args.insert(args.end(), p.options.begin(), p.options.end());
+      const RunResult r = kiln(args);
+      const std::string err = std::regex_replace(r.err, std::regex("kiln-[A-Za-z0-9]{6}"), "kiln-XXXXXX");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "") << "a step ran";
+      EXPECT_NE(err.find(std::string("*** ") + p.what + " '" + p.refused + "' holds " + c.name +
+                         ", which make cannot use in a file name.  Stop.\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(entries(out), std::vector<std::string>{});
+      EXPECT_FALSE(pathExists(path("obj") + odd));
+    }
   }
 }
 

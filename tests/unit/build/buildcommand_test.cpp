@@ -71,12 +71,8 @@ TEST(ResolveJobCount, OptionThenEnvironmentThenOne) {
       {"nothing", 0, nullptr, 1},
       {"env 12", 0, "12", 12},
       {"env blank 7 letter", 0, " 7a", 7},
-      {"env empty", 0, "", 0},
-      {"env letters", 0, "abc", 0},
-      {"env negative", 0, "-3", -3},
       {"env huge", 0, "1e99999999999", 1},
       {"option wins", 5, "12", 5},
-      {"negative option", -2, "12", -2},
       {"option at the bound", 65535, nullptr, 65535},
       {"env at the bound", 0, "65535", 65535},
   };
@@ -94,18 +90,27 @@ TEST(ResolveJobCount, OptionThenEnvironmentThenOne) {
   unsetenv(kJobsEnvVar);
 }
 
-// make hangs for good from about 70,000 jobs up: such a count never reaches it.
-TEST(ResolveJobCount, CountAboveTheBoundIsRefused) {
+// make hangs for good from about 70,000 jobs up and prints its usage for 0
+// or a negative count: such a count never reaches it.
+TEST(ResolveJobCount, CountOutsideOneTo65535IsRefused) {
+  const std::string above = " is above 65535, more than make can run\n$";
   const struct {
     const char* label;
     std::int32_t jobs;
     const char* env;  // null: unset
     const char* source;
+    std::string rest;
   } cases[] = {
-      {"option", 65536, nullptr, "--jobs"},
-      {"largest option", INT32_MAX, nullptr, "--jobs"},
-      {"env", 0, "65536", "KILN_JOBS"},
-      {"env beyond 32 bits", 0, "99999999999", "KILN_JOBS"},
+      {"option", 65536, nullptr, "--jobs", above},
+      {"largest option", INT32_MAX, nullptr, "--jobs", above},
+      {"env", 0, "65536", "KILN_JOBS", above},
+      {"env beyond 32 bits", 0, "99999999999", "KILN_JOBS", above},
+      {"negative option", -2, "12", "--jobs", " is -2, but make needs at least 1\n$"},
+      {"smallest option", INT32_MIN, nullptr, "--jobs", " is -2147483648, but make needs at least 1\n$"},
+      {"env zero", 0, "0", "KILN_JOBS", " is 0, but make needs at least 1\n$"},
+      {"env empty", 0, "", "KILN_JOBS", " is 0, but make needs at least 1\n$"},
+      {"env letters", 0, "abc", "KILN_JOBS", " is 0, but make needs at least 1\n$"},
+      {"env negative", 0, "-3", "KILN_JOBS", " is -3, but make needs at least 1\n$"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -117,7 +122,7 @@ TEST(ResolveJobCount, CountAboveTheBoundIsRefused) {
       unsetenv(kJobsEnvVar);
     }
     EXPECT_EXIT(resolveJobCount(), testing::ExitedWithCode(1),
-                std::string("^kiln: the job count from ") + c.source + " is above 65535, more than make can run\n$");
+                std::string("^kiln: the job count from ") + c.source + c.rest);
   }
   unsetenv(kJobsEnvVar);
 }

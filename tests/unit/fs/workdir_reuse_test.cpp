@@ -25,6 +25,9 @@ using testing_support::writeFile;
 
 namespace {
 
+constexpr char kNotPrivate[] =
+    "its group or others have permissions on it (as older kilns made it); remove it, and kiln makes it afresh";
+
 // A work root given on the command line, holding the named directory "cat"
 // with a file left by an earlier run.
 class WorkDirReuseTest : public testing_support::KilnTest {
@@ -33,14 +36,19 @@ class WorkDirReuseTest : public testing_support::KilnTest {
     KilnTest::SetUp();
     root_ = dir_ / "w";
     named_ = root_ + "/cat";
-    makeDirectories(named_);
-    writeFile(named_ + "/kiln.mk", "left by an earlier run");
+    makePrivate();
     settings().workRoot = root_;
     settings().workRootGiven = true;
   }
   void TearDown() override {
     releaseWorkDirectory();
     KilnTest::TearDown();
+  }
+  // The named directory as a run of this version leaves it.
+  void makePrivate() const {
+    makeDirectories(named_);
+    ASSERT_EQ(chmod(named_.c_str(), 0700), 0);
+    writeFile(named_ + "/kiln.mk", "left by an earlier run");
   }
   std::string refusal(const std::string& path, const std::string& reason) const {
     return "kiln: will not work in " + path + ": " + reason + "\n";
@@ -68,10 +76,11 @@ TEST_F(WorkDirReuseTest, RefusesADirectoryOthersCouldHavePreparedAndWritesNothin
        named_, "it is a symbolic link"},
       {"named directory of another user", [&] { ASSERT_EQ(chown(named_.c_str(), kNobody, kNobody), 0); }, named_,
        "it belongs to another user"},
-      {"named directory writable by its group", [&] { ASSERT_EQ(chmod(named_.c_str(), 0775), 0); }, named_,
-       "its group or others may write to it"},
-      {"named directory writable by others", [&] { ASSERT_EQ(chmod(named_.c_str(), 0757), 0); }, named_,
-       "its group or others may write to it"},
+      {"named directory as kiln 1.1.0 made it", [&] { ASSERT_EQ(chmod(named_.c_str(), 0755), 0); }, named_,
+       kNotPrivate},
+      {"named directory writable by its group", [&] { ASSERT_EQ(chmod(named_.c_str(), 0770), 0); }, named_,
+       kNotPrivate},
+      {"named directory others may search", [&] { ASSERT_EQ(chmod(named_.c_str(), 0701), 0); }, named_, kNotPrivate},
       {"work root of another user", [&] { ASSERT_EQ(chown(root_.c_str(), kNobody, kNobody), 0); }, root_,
        "it belongs to another user"},
       {"work root that anyone may write to", [&] { ASSERT_EQ(chmod(root_.c_str(), 0777), 0); }, root_,
@@ -81,8 +90,7 @@ TEST_F(WorkDirReuseTest, RefusesADirectoryOthersCouldHavePreparedAndWritesNothin
     SCOPED_TRACE(row.label);
     testing_support::removeAll(root_);
     testing_support::removeAll(dir_ / "moved");
-    makeDirectories(named_);
-    writeFile(named_ + "/kiln.mk", "left by an earlier run");
+    makePrivate();
     row.prepare();
     const std::vector<std::string> before = testing_support::entries(named_);
     expectFatal([] { makeWorkDirectory("cat"); }, refusal(row.path, row.reason));
@@ -119,6 +127,7 @@ class WorkDirLockRaceTest : public WorkDirReuseTest {
   void remakeNamed() const {
     testing_support::removeAll(named_);
     makeDirectories(named_);
+    chmod(named_.c_str(), 0700);
   }
 };
 

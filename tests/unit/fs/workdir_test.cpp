@@ -116,7 +116,7 @@ TEST_F(WorkDirectoryTest, GivenRootReusesTheNamedDirectoryWithItsContents) {
   settings().workRootGiven = true;
   const std::string first = makeWorkDirectory("product.bin");
   EXPECT_EQ(first, dir_ / "product.bin");
-  EXPECT_EQ(permissionsOf(first), 0755u);
+  EXPECT_EQ(permissionsOf(first), 0700u);
   writeFile(first + "/left-over", "from an earlier run");
   const std::string second = makeWorkDirectory("product.bin");
   EXPECT_EQ(second, first);
@@ -128,9 +128,10 @@ TEST_F(WorkDirectoryTest, GivenRootIsCreatedOneLevelDeep) {
   settings().workRoot = dir_ / "root";
   settings().workRootGiven = true;
   EXPECT_EQ(makeWorkDirectory("product"), dir_ / "root/product");
-  EXPECT_EQ(permissionsOf(dir_ / "root"), 0775u);
-  // Never group-writable, so that a later run may reuse it.
-  EXPECT_EQ(permissionsOf(dir_ / "root/product"), 0755u);
+  // Never group-writable, so that it passes kiln's own check of the path.
+  EXPECT_EQ(permissionsOf(dir_ / "root"), 0755u);
+  // Owner only, so that a later run may reuse it.
+  EXPECT_EQ(permissionsOf(dir_ / "root/product"), 0700u);
 }
 
 TEST_F(WorkDirectoryTest, GivenRootThatCannotBeMadeIsNamedInTheReport) {
