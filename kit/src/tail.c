@@ -70,7 +70,7 @@ static bool traditional_form(int argc, char** argv) {
   from_start = word[0] == '+';
   if (follows) follow = FOLLOW_DESCRIPTOR;
   char* text = digits > 0 ? kit_traditional_count(word + 1, digits, letter == 'b' ? 'b' : '\0')
-                          : kit_traditional_count("10", 2, letter == 'b' ? 'b' : '\0');
+                          : kit_traditional_count("10", 2, letter == 'b' ? 'b' : '\0'); /* -l, +c: ten */
   count = kit_size_argument(text, unit());
   free(text);
   return true;
