@@ -70,7 +70,7 @@ static bool traditional_form(int argc, char** argv) {
   from_start = word[0] == '+';
   if (follows) follow = FOLLOW_DESCRIPTOR;
   char* text = digits > 0 ? kit_traditional_count(word + 1, digits, letter == 'b' ? 'b' : '\0')
-                          : kit_traditional_count("10", 2, letter == 'b' ? 'b' : '\0');
+                          : kit_traditional_count("10", 2, letter == 'b' ? 'b' : '\0'); /* -l, +c: ten */
   count = kit_size_argument(text, unit());
   free(text);
   return true;
@@ -163,33 +163,42 @@ static followed* entry_of(const char* name) {
 
 static const char* shown_name(const char* name) { return strcmp(name, "-") == 0 ? "standard input" : name; }
 
-/* Wakes the follower when the file, or the directory that names it,
- * changes. Without inotify the follower checks every interval anyway. */
-static void watch(followed* file) {
+/* Wakes the follower when the file that `file` reads changes. Without
+ * inotify the follower checks every interval anyway. */
+static void watch(const followed* file) {
 #ifdef __linux__
   if (notify_fd < 0) return;
   char path[64];
   snprintf(path, sizeof path, "/proc/self/fd/%d", file->fd);
   uint32_t changes = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
   if (inotify_add_watch(notify_fd, path, changes) < 0) inotify_add_watch(notify_fd, file->name, changes);
-  if (follow != FOLLOW_NAME) return;
-  char* directory = kit_alloc(strlen(file->name) + 3);
-  strcpy(directory, file->name);
-  char* slash = strrchr(directory, '/');
-  if (slash == NULL) {
-    strcpy(directory, ".");
-  } else {
-    slash[slash == directory] = '\0';
-  }
-  inotify_add_watch(notify_fd, directory, IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB);
-  free(directory);
 #else
   (void)file;
 #endif
 }
 
-/* Takes over an opened input that can be followed: a regular file, or any
- * input but a pipe when it is followed by name. */
+/* Wakes the follower by name when a file appears in, leaves or is renamed
+ * within the directory that holds `name`, even before it exists. */
+static void watch_directory(const char* name) {
+#ifdef __linux__
+  if (notify_fd < 0) return;
+  char* directory = kit_alloc(strlen(name) + 2);
+  strcpy(directory, name);
+  char* slash = strrchr(directory, '/');
+  if (slash == NULL) {
+    strcpy(directory, ".");
+  } else {
+    slash[slash == directory] = '\0'; /* "/name" lies in "/" */
+  }
+  inotify_add_watch(notify_fd, directory, IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB);
+  free(directory);
+#else
+  (void)name;
+#endif
+}
+
+/* Takes over an opened input that can be followed: any but a pipe or a
+ * socket, which have ended for good. */
 static void start_following(followed* file, int fd, off_t position) {
   struct stat status;
   if (fstat(fd, &status) != 0) return;
@@ -324,13 +333,14 @@ static int follow_files(void) {
 static void begin_following(char* const* files) {
   while (files[follow_count] != NULL) ++follow_count;
   follows = kit_alloc(follow_count * sizeof *follows);
-  for (size_t i = 0; i < follow_count; ++i) {
-    if (follow == FOLLOW_NAME && strcmp(files[i], "-") == 0) kit_die(EXIT_FAILURE, "cannot follow '-' by name");
-    follows[i] = (followed){.name = files[i], .fd = -1, .reported = true};
-  }
 #ifdef __linux__
   if (use_inotify) notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 #endif
+  for (size_t i = 0; i < follow_count; ++i) {
+    if (follow == FOLLOW_NAME && strcmp(files[i], "-") == 0) kit_die(EXIT_FAILURE, "cannot follow '-' by name");
+    follows[i] = (followed){.name = files[i], .fd = -1, .reported = true};
+    if (follow == FOLLOW_NAME) watch_directory(files[i]);
+  }
 }
 
 /* Following is pointless when every input was a pipe. */

@@ -154,6 +154,15 @@ class Follower {
   int err_ = -1;
 };
 
+// Waits for the first output, then for a line "+" appended to `path`:
+// the follower has then taken up following, watches included, so that
+// what the test does next cannot slip in before.
+void settled(Follower& tail, const std::string& path, const std::string& first) {
+  ASSERT_TRUE(tail.printed(first));
+  append(path, "+\n");
+  ASSERT_TRUE(tail.printed(first + "+\n"));
+}
+
 // One scenario, played with each follower: the files it starts with, the
 // arguments after --pid, and what it does while the follower runs.
 struct Scenario {
@@ -164,6 +173,8 @@ struct Scenario {
   std::string finalOutput;
   bool warns;      // something on standard error
   int status = 0;  // once the watched process has ended
+  // The system's status where it differs (see kit/README.md), else -1.
+  int systemStatus = -1;
 };
 
 class KitFollow : public BuiltKit {
@@ -186,7 +197,9 @@ class KitFollow : public BuiltKit {
       scenario.play(follower, dir);
       if (testing::Test::HasFatalFailure()) return;
       watched.end();
-      EXPECT_EQ(follower.exitStatus(), scenario.status) << "the follower did not end as the watched process did";
+      const bool system = path == "/usr/bin/tail" && scenario.systemStatus >= 0;
+      EXPECT_EQ(follower.exitStatus(), system ? scenario.systemStatus : scenario.status)
+          << "the follower did not end as the watched process did";
       EXPECT_EQ(follower.output, scenario.finalOutput);
       EXPECT_EQ(!follower.errors.empty(), scenario.warns) << follower.errors;
     }
@@ -221,52 +234,51 @@ TEST_F(KitFollow, FollowsFilesAsTheSystemsTailDoes) {
        {{"f", "a\n"}},
        {"-f", "f"},
        [](Follower& tail, const TempDir& dir) {
-         ASSERT_TRUE(tail.printed("a\n"));
+         settled(tail, dir / "f", "a\n");
          ASSERT_EQ(std::rename((dir / "f").c_str(), (dir / "g").c_str()), 0);
          append(dir / "g", "b\n");
-         ASSERT_TRUE(tail.printed("a\nb\n"));
+         ASSERT_TRUE(tail.printed("a\n+\nb\n"));
          overwrite(dir / "f", "new\n");
          append(dir / "g", "c\n");
-         ASSERT_TRUE(tail.printed("a\nb\nc\n"));
+         ASSERT_TRUE(tail.printed("a\n+\nb\nc\n"));
        },
-       "a\nb\nc\n",
+       "a\n+\nb\nc\n",
        false},
       {"a replaced file followed by name",
        {{"f", "a\n"}},
        {"-F", "f"},
        [](Follower& tail, const TempDir& dir) {
-         ASSERT_TRUE(tail.printed("a\n"));
+         settled(tail, dir / "f", "a\n");
          writeFile(dir / "g", "new\n");
          ASSERT_EQ(std::rename((dir / "g").c_str(), (dir / "f").c_str()), 0);
-         ASSERT_TRUE(tail.printed("a\nnew\n"));
+         ASSERT_TRUE(tail.printed("a\n+\nnew\n"));
          append(dir / "f", "more\n");
-         ASSERT_TRUE(tail.printed("a\nnew\nmore\n"));
+         ASSERT_TRUE(tail.printed("a\n+\nnew\nmore\n"));
        },
-       "a\nnew\nmore\n",
+       "a\n+\nnew\nmore\n",
        true},
       {"a file that appears, followed by name with retries",
-       {},
-       {"-F", "later"},
+       {{"g", "0\n"}},
+       {"-F", "later", "g"},
        [](Follower& tail, const TempDir& dir) {
-         ASSERT_TRUE(tail.warned()) << "no word of the missing file";
+         settled(tail, dir / "g", "==> g <==\n0\n");
          append(dir / "later", "here\n");
-         ASSERT_TRUE(tail.printed("here\n"));
+         ASSERT_TRUE(tail.printed("==> g <==\n0\n+\n\n==> later <==\nhere\n"));
        },
-       "here\n",
+       "==> g <==\n0\n+\n\n==> later <==\nhere\n",
        true,
-       1},
+       1,
+       0},
       {"a removed file that comes back",
        {{"f", "a\n"}},
        {"--follow=name", "--retry", "f"},
        [](Follower& tail, const TempDir& dir) {
-         ASSERT_TRUE(tail.printed("a\n"));
+         settled(tail, dir / "f", "a\n");
          ASSERT_EQ(unlink((dir / "f").c_str()), 0);
-         append(dir / "other", "");
-         ASSERT_TRUE(tail.printed("a\n"));
          append(dir / "f", "back\n");
-         ASSERT_TRUE(tail.printed("a\nback\n"));
+         ASSERT_TRUE(tail.printed("a\n+\nback\n"));
        },
-       "a\nback\n",
+       "a\n+\nback\n",
        true},
       {"headers when the output changes files",
        {{"a", "1\n"}, {"b", "2\n"}},
@@ -292,7 +304,7 @@ TEST_F(KitFollow, StopsWhenNoFileIsLeftToFollowByName) {
     std::vector<std::string> args = extra;
     args.insert(args.end(), {"-s", "0.05", "--follow=name", "f"});
     Follower tail(path, args, dir.path());
-    ASSERT_TRUE(tail.printed("a\n"));
+    settled(tail, dir / "f", "a\n");
     ASSERT_EQ(unlink((dir / "f").c_str()), 0);
     EXPECT_EQ(tail.exitStatus(), 1) << "the follower did not give up the removed file";
     EXPECT_NE(tail.errors.find("no files remaining"), std::string::npos) << tail.errors;

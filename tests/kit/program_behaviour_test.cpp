@@ -211,6 +211,19 @@ TEST_F(KitPrograms, TacSpillsAPipeToATemporaryFileThatNothingLeavesBehind) {
   EXPECT_EQ(result.out, "1\n0\nstatus 143\n0\n") << result.err;
 }
 
+// A temporary directory that fills up: tac reports it, prints nothing of a
+// half-copied input and leaves nothing behind.
+TEST_F(KitPrograms, TacReportsAFullTemporaryDirectory) {
+  TempDir dir(root());
+  const std::string script =
+      "mkdir small && mount -t tmpfs -o size=64k tmpfs small || exit 2\n"
+      "trap 'umount small' EXIT\n"
+      "head -c 1000000 /dev/zero | { TMPDIR=\"$PWD/small\" \"$0\" 2>err; echo \"status $?\" >status; } | wc -c\n"
+      "cat status; grep -c 'No space left' err; ls -A small | wc -l\n";
+  const RunResult result = runScript(script, program("tac"), {}, dir.path());
+  EXPECT_EQ(result.out, "0\nstatus 1\n1\n0\n") << result.err;
+}
+
 // The namesake cuts a line at a NUL byte and loses the rest of it; the
 // kit's rev reverses the whole line, NUL bytes included.
 TEST_F(KitPrograms, RevKeepsWhatFollowsANulByte) {

@@ -38,6 +38,7 @@ ProgramTable headTable() {
       {"head", "all but the last bytes of many", {"-c", "-70000", "many_lines"}, "", {"many_lines"}},
       {"head", "all but more lines than there are", {"-n", "-50000", "many_lines"}, "", {"many_lines"}},
       {"head", "all but the last lines of standard input", {"-n", "-2"}, kLongInput + kText, {}},
+      {"head", "standard input twice", {"-n", "1", "-", "-"}, "1\n2\n3\n", {}},
 
       // Counts with the multiplier suffixes, and the traditional forms
       // whose letters are multipliers.

@@ -76,6 +76,8 @@ ProgramTable tailTable() {
       {"tail", "an invalid number of unchanged stats", {"-f", "--max-unchanged-stats=x", "nonl"}, "", {"nonl"}},
       {"tail", "a PID without following", {"--pid=1", "nonl"}, "", {"nonl"}},
       {"tail", "retrying without following", {"--retry", "nonl"}, "", {"nonl"}},
+      {"tail", "an interval without following", {"-s", "0.5", "nonl"}, "", {"nonl"}},
+      {"tail", "unchanged stats without following", {"--max-unchanged-stats=5", "nonl"}, "", {"nonl"}},
   };
   return table;
 }
