@@ -564,11 +564,19 @@ int sort_compare(const sort_order* order, const kit_line* a, const kit_line* b) 
   return order->reverse ? -result : result;
 }
 
-int sort_bytewise_direction(const sort_order* order) {
-  if (order->key_count != 1) return 0;
+int sort_prefix_direction(const sort_order* order) {
   const sort_key* key = &order->keys[0];
-  bool whole_line = key->start_field == 1 && key->start_char <= 1 && key->end_field == 0;
-  bool plain = key->type == SORT_TEXT && !key->skip_start_blanks && !key->fold && !key->dictionary && !key->printable;
-  if (!whole_line || !plain) return 0;
+  if (key->type != SORT_TEXT || key->dictionary || key->printable) return 0;
   return key->reverse ? -1 : 1;
+}
+
+uint64_t sort_key_prefix(const sort_order* order, const kit_line* line) {
+  const sort_key* key = &order->keys[0];
+  kit_line text = key_text(order, key, line);
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned c = i < text.len ? (unsigned char)text.data[i] : 0u;
+    prefix = prefix << 8 | (unsigned)(key->fold ? toupper((int)c) : (int)c);
+  }
+  return prefix;
 }

@@ -63,10 +63,16 @@ bool sort_parse_old_end(const char* text, sort_key* key, bool* has_options);
 /* <0, 0 or >0 as line a sorts before, with or after line b. */
 int sort_compare(const sort_order* order, const kit_line* a, const kit_line* b);
 
-/* 1 when sort_compare orders lines as their bytes (the whole line is the
- * one key, with no option but -r), -1 when it reverses that order, 0 when
- * it does anything else. */
-int sort_bytewise_direction(const sort_order* order);
+/* When the first key compares as its bytes (after -b and -f; not with -d,
+ * -i or an ordering), lines whose sort_key_prefix differ compare as those
+ * prefixes do, whatever follows: returns 1 then, or -1 when the key is
+ * reversed; 0 when the first key compares otherwise. */
+int sort_prefix_direction(const sort_order* order);
+
+/* The first eight bytes of the first key of `line`, folded as -f asks, the
+ * first one highest and zeros after a shorter key; equal prefixes tell
+ * nothing. */
+uint64_t sort_key_prefix(const sort_order* order, const kit_line* line);
 
 /* The same without the last resort: whether two lines are equal for -u. */
 int sort_compare_keys(const sort_order* order, const kit_line* a, const kit_line* b);

@@ -30,30 +30,23 @@ enum { TROUBLE = 2 };
 static sort_order order;
 static char line_end = '\n';
 
-/* A line to sort, with its first bytes as a number: when lines compare
- * byte by byte (the default order), most comparisons end at the prefix
- * without touching the line itself. */
+/* A line to sort, with the first bytes of its first key as a number: when
+ * that key compares byte by byte (the default order, -k with -b, -f or
+ * -r), most comparisons end at the prefix without touching the line. */
 typedef struct {
   uint64_t prefix;
   const kit_line* line;
 } entry;
 
-/* 0 unless lines compare as their bytes; then 1, or -1 when reversed. */
-static int bytewise_direction;
+/* 0 unless the prefixes decide where they differ; then 1, or -1 when
+ * reversed. */
+static int prefix_direction;
 
 static int compare_entries(const entry* a, const entry* b) {
-  if (bytewise_direction != 0 && a->prefix != b->prefix) {
-    return a->prefix < b->prefix ? -bytewise_direction : bytewise_direction;
+  if (prefix_direction != 0 && a->prefix != b->prefix) {
+    return a->prefix < b->prefix ? -prefix_direction : prefix_direction;
   }
   return sort_compare(&order, a->line, b->line);
-}
-
-/* The first eight bytes, the first one highest; shorter lines end in
- * zeros, so equal prefixes still need the whole comparison. */
-static uint64_t prefix_of(const kit_line* line) {
-  uint64_t prefix = 0;
-  for (size_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < line->len ? (unsigned char)line->data[i] : 0u);
-  return prefix;
 }
 
 static void insertion_sort(entry* items, size_t count) {
@@ -486,7 +479,7 @@ static void write_sorted(const input_lines* inputs, size_t count, bool unique) {
   for (size_t i = 0; i < count; ++i) {
     for (size_t j = 0; j < inputs[i].count; ++j) {
       const kit_line* line = &inputs[i].lines[j];
-      sorted[at++] = (entry){bytewise_direction != 0 ? prefix_of(line) : 0, line};
+      sorted[at++] = (entry){prefix_direction != 0 ? sort_key_prefix(&order, line) : 0, line};
     }
   }
   merge_sort(sorted, scratch, total);
@@ -554,7 +547,7 @@ int main(int argc, char** argv) {
   input_lines* inputs = read_inputs(files, count);
   if (wanted.check_letter != 0) return check_order(&inputs[0], files[0], &wanted);
   open_output(wanted.output_name);
-  bytewise_direction = sort_bytewise_direction(&order);
+  prefix_direction = sort_prefix_direction(&order);
   if (wanted.merge) {
     write_merged(inputs, count, wanted.unique);
   } else {

@@ -15,15 +15,22 @@ ProgramTable factorTable() {
       {"factor", "-- ends the options", {"6", "--", "8"}, "", {}},
       {"factor", "negative number after --", {"--", "-3"}, "", {}},
       {"factor", "option after operands", {"12", "-x"}, "", {}},
-      // Past 64 bits, up to 2^128 - 1: large primes, semiprimes whose
-      // factors rho must find. The system
-      // writes the answers for numbers of 2^127 and above before the
-      // others, so they have rows of their own.
+      // Past 64 bits, up to 2^128 - 1: large primes and semiprimes whose
+      // factors rho must find. The system writes the answers for numbers
+      // of 2^127 and above before the others, so they have rows of their
+      // own.
       {"factor",
        "128-bit numbers",
        {"18446744073709551617", "18446744073709551616", "3317044064679887385961981", "79228160909397609687688407659",
         "23058430135947956685060185069", "1000000000000000035000000000000000189",
         "170141183460469231731687303715884105727"},
+       "",
+       {}},
+      // The smallest composites that pass Miller-Rabin with the first 7, 9,
+      // 12 and 13 primes as bases, each just where fewer bases stop.
+      {"factor",
+       "strong pseudoprimes to the first bases",
+       {"341550071728321", "3825123056546413051", "318665857834031151167461", "3317044064679887385961981"},
        "",
        {}},
       {"factor",
