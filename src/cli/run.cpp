@@ -34,7 +34,7 @@ int runKiln(int argc, char** argv) {
   parseOptions(argc, argv);
   resolveSettings(argc, argv);
   Settings& s = settings();
-  if (!s.logPath.empty()) s.logFile = openFile(s.logPath, kWriteMode);
+  if (!s.logPath.empty()) s.logFile = openOutputFile(s.logPath);
   const std::string inputDir = directoryPart(s.inputPath);
   defaultOutputDirectory(inputDir);
   if (!s.buildAll) {

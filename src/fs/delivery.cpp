@@ -74,6 +74,24 @@ int createUniqueFile(const std::string& pattern, std::string& name) {
   return -1;
 }
 
+// The source of a copy, open for reading: only a regular file, never through
+// a link, and without waiting on a FIFO (whose open would block, and whose
+// copy would never end, as a device's might not).
+std::FILE* openCopySource(const std::string& source) {
+  Descriptor fd(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status;
+  if (!fd.valid()) {
+    if (errno == ELOOP && lstat(source.c_str(), &status) == 0) fatalNotRegularFile(source, status.st_mode);
+    fatalOpenFailure(source, kCopyReadMode);
+  }
+  if (fstat(fd.get(), &status) != 0) fatalOpenFailure(source, kCopyReadMode);
+  if (!S_ISREG(status.st_mode)) fatalNotRegularFile(source, status.st_mode);
+  std::FILE* stream = fdopen(fd.get(), kCopyReadMode);
+  if (stream == nullptr) fatalOpenFailure(source, kCopyReadMode);
+  fd.release();
+  return stream;
+}
+
 enum class Placement { placed, occupied, failed };
 
 // Gives `from` the name `to` unless something is at `to` already; what is
@@ -124,7 +142,7 @@ class ProductCopy {
   // Opens the source and makes the copy's file; ends the process with the
   // open-failure report when either cannot be had.
   ProductCopy(const std::string& source, const std::string& destination)
-      : source_(openFile(source, kCopyReadMode)), destination_(destination) {
+      : source_(openCopySource(source)), destination_(destination) {
     const std::string directory = containingDirectory(destination);
     file_.reset(open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (file_.valid()) return;

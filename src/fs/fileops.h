@@ -40,8 +40,23 @@ void enterDirectory(const std::string& path);
 // it. A failure reports the mode text as given.
 std::FILE* openFile(const std::string& path, const char* mode);
 // As openFile(path, kWriteMode), but never follows a symbolic link at the
-// path: a link there is an open failure.
+// path (a link there is an open failure) and never blocks; what opens must
+// be a regular file, else the not-a-regular-file report.
 std::FILE* openFileNoFollow(const std::string& path);
+// As openFile(path, kWriteMode), for an output that may be a FIFO or a
+// device: never blocks in the open. A FIFO that no process reads is an open
+// failure at once, reported as such; one with a reader, a device or a file
+// is written as openFile's stream would be.
+std::FILE* openOutputFile(const std::string& path);
+// What is at the path itself (a link is not followed): true when it is a
+// regular file that opens for reading, false when nothing is there or it
+// cannot be read; anything else there (a link, also to a regular file, a
+// directory, a FIFO, a device, a socket) ends the process with the
+// not-a-regular-file report. Never opens anything else, so never blocks.
+bool regularFileExists(const std::string& path);
+// The report that the path holds something that is not a regular file,
+// named by its kind ("a directory"), given by its status mode.
+[[noreturn]] void fatalNotRegularFile(const std::string& path, mode_t mode);
 // Returns false, touching nothing, when anything is at the path (a file, also
 // an unreadable one, a directory, a link, also a dangling one, a FIFO, a
 // socket); never opens it and never blocks. Otherwise proves that a new file
