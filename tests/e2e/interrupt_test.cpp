@@ -144,6 +144,22 @@ TEST_F(RealMakeInterruptTest, TermToKilnAloneStopsMakeAndItsJobs) {
   expectFailedBuildReported();
 }
 
+// The keyboard's signals sent to kiln alone are not swallowed: make gets
+// them too, and kiln delivers nothing and dies by the signal.
+TEST_F(RealMakeInterruptTest, KeyboardSignalToKilnAloneStopsMakeAndItsJobs) {
+  for (const int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    removeAll(tmpDir());
+    makeDirectories(tmpDir());
+    const auto kiln = startWaitingBuild(realArgs());
+    ASSERT_EQ(kill(kiln->pid(), signal), 0);
+    const int status = kiln->wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
+    EXPECT_TRUE(kiln->groupIsGone());
+    expectFailedBuildReported();
+  }
+}
+
 TEST_F(RealMakeInterruptTest, InterruptToTheGroupEndsKilnByIt) {
   const auto kiln = startWaitingBuild(realArgs());
   ASSERT_EQ(kill(-kiln->pid(), SIGINT), 0);

@@ -10,7 +10,8 @@
 #include "support/fixture.h"
 
 // The test binary defines readdir, stat, lstat, fstat, fstatat, mkdir, open,
-// fopen, fwrite, fclose, unlink, renameat2 and flock itself; the kiln
+// fopen, fwrite, fclose, unlink, unlinkat, renameat2, flock and mkdtemp
+// itself; the kiln
 // libraries linked into it call these, which forward to the C library and
 // run the hook that a test has set. Every hook is off unless set.
 namespace hooks {
@@ -50,6 +51,12 @@ void refuseUnnamedFiles();
 void refuseExclusiveRename();
 // Runs before each flock, until it returns true.
 void beforeFlock(std::function<bool(int fd)> hook);
+// Runs after each successful open, until it returns true.
+void afterOpen(std::function<bool(const char* path)> hook);
+// Runs after each successful mkdtemp, until it returns true.
+void afterMkdtemp(std::function<bool(const char* path)> hook);
+// Runs before each unlinkat, until it returns true.
+void beforeUnlinkat(std::function<bool(int dirFd, const char* name, int flags)> hook);
 
 // Turns every hook off.
 void reset();
