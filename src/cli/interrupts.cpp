@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/settings.h"
 
@@ -60,16 +59,14 @@ void onInterrupt(int signal) {
   }
   // The report, put together without the C library's formatting.
   char line[64];
-  const char* name = signalName(signal);
-  const std::size_t prefix = sizeof kInterruptPrefix - 1;
-  const std::size_t length = std::strlen(name);
-  std::memcpy(line, kInterruptPrefix, prefix);
-  std::memcpy(line + prefix, name, length);
-  line[prefix + length] = '\n';
+  std::size_t size = 0;
+  for (const char* part : {kInterruptPrefix, signalName(signal), "\n"}) {
+    while (*part != '\0') line[size++] = *part++;
+  }
   // Each log line is flushed as it is written, so the log's buffer holds
   // nothing that this line could overtake.
-  if (std::FILE* log = settings().logFile) writeAll(fileno(log), line, prefix + length + 1);
-  writeAll(STDERR_FILENO, line, prefix + length + 1);
+  if (std::FILE* log = settings().logFile) writeAll(fileno(log), line, size);
+  writeAll(STDERR_FILENO, line, size);
   struct sigaction byDefault = {};
   byDefault.sa_handler = SIG_DFL;
   sigaction(signal, &byDefault, nullptr);

@@ -68,9 +68,14 @@ bool probeNewFile(const std::string& path);
 [[noreturn]] void fatalProductExists(const std::string& path);
 // Removes the file, link or directory tree at the path, depth first, at any
 // depth: a few descriptors, memory in proportion to the depth, no path
-// longer than the tree's own names need. Never follows a symbolic link and
-// never leaves the tree, also when an entry is swapped for a link or a
-// directory is moved away while the walk runs.
+// longer than the tree's own names need. Never follows a symbolic link: a
+// link swapped in for an entry is removed as a link. Before each removal in
+// a directory and before entering one, checks that the directory is still
+// the one at its name in its parent (the top: at its path); once it has been
+// moved or replaced, nothing more is removed in it, at most the one removal
+// already under way, and the process ends with the moved-away report. A
+// directory moved further up is noticed when the walk comes back to it;
+// what the walk had entered below it is emptied where it now is.
 void removeTree(const std::string& path);
 // Renames source to destination, or, where a rename cannot (across file
 // systems), copies it through one kCopyBlockSize buffer into a new file in
