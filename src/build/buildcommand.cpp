@@ -19,7 +19,6 @@ constexpr char kJobsPrefix[] = " -j";
 constexpr char kCommandMiddle[] = " -Oline ";
 constexpr char kQuietFragment[] = "--quiet ";
 constexpr char kConfigArgPrefix[] = "KILN_MK=";
-constexpr char kPathQuote = '\'';
 constexpr char kEscapedQuote[] = "'\\''";
 constexpr char kNewlineInPathMessage[] = "kiln: make cannot read a path with a newline in it: %s\n";
 constexpr char kTooManyJobsMessage[] = "kiln: the job count from %s is above %s, more than make can run\n";

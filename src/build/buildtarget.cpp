@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr char kSourceSubdir[] = "src";
+constexpr char kBuildSubdir[] = "obj";
+constexpr char kConfigFileName[] = "kiln.mk";
 constexpr char kTargetAnnounce[] = "# build %s from target %s\n";
 constexpr char kWorkDirNotice[] = "kiln: work directory %s\n";
 constexpr char kMakeDirEcho[] = "mkdir %s\n";

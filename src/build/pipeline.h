@@ -4,9 +4,8 @@
 #include <string>
 
 inline constexpr char kJobsEnvVar[] = "KILN_JOBS";
-inline constexpr char kSourceSubdir[] = "src";
-inline constexpr char kBuildSubdir[] = "obj";
-inline constexpr char kConfigFileName[] = "kiln.mk";
+// The quote put around every path that enters the build command.
+inline constexpr char kPathQuote = '\'';
 // One whole line: the echoed command and move line, and the objects in kiln.mk.
 inline constexpr char kLineFormat[] = "%s\n";
 

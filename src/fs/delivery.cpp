@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char kCopyReadMode[] = "rb";
+constexpr char kCopyWriteMode[] = "wb";
 constexpr char kReadFailureMessage[] = "kiln: cannot read %s: %s\n";
 constexpr char kProductExistsMessage[] = "kiln: %s already exists; kiln never replaces a product\n";
 // Hidden names of kiln's own files in a product's directory: the file that

@@ -12,8 +12,6 @@
 inline constexpr mode_t kDirectoryMode = 0775;
 inline constexpr std::size_t kCopyBlockSize = 8192;
 inline constexpr char kReadMode[] = "r";
-inline constexpr char kCopyReadMode[] = "rb";
-inline constexpr char kCopyWriteMode[] = "wb";
 
 // The tests: each returns a flag and never reports.
 

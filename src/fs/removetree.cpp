@@ -32,11 +32,10 @@ constexpr char kMovedDuringRemovalMessage[] = "kiln: cannot remove %s: it was mo
 }
 
 // Opens a directory below `parentFd` without following a final symbolic link.
+// Anything else there, a link included, fails with ENOTDIR.
 int openDirectoryAt(int parentFd, const char* name) {
   return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
-
-bool isNotDirectoryError(int error) { return error == ENOTDIR || error == ELOOP; }
 
 struct DirectoryEntry {
   std::string name;
@@ -159,7 +158,7 @@ class TreeRemoval {
   void run() {
     const int fd = openDirectoryAt(AT_FDCWD, path_.c_str());
     if (fd < 0) {
-      if (!isNotDirectoryError(errno)) fatalOpenDirectory(path_, errno);
+      if (errno != ENOTDIR) fatalOpenDirectory(path_, errno);
       if (unlinkat(AT_FDCWD, path_.c_str(), 0) != 0) fatalRemoval(path_, errno);
       return;
     }
@@ -228,7 +227,7 @@ class TreeRemoval {
       enter(child, entry.name);
       return;
     }
-    if (!isNotDirectoryError(errno)) fatalOpenDirectory(joinPath(currentPath(), entry.name), errno);
+    if (errno != ENOTDIR) fatalOpenDirectory(joinPath(currentPath(), entry.name), errno);
     if (unlinkat(fd, name, 0) != 0) fatalRemoval(joinPath(currentPath(), entry.name), errno);
   }
 

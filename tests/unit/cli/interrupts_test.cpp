@@ -1,6 +1,8 @@
 // An interrupt at each step outside make, made for real: a hook raises the
 // signal at the chosen moment of the step. kiln removes the temporary files
 // it made in the output directory, reports and dies by the same signal.
+#include "cli/interrupts.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/interrupts.h"
 #include "cli/settings.h"
 #include "fs/fileops.h"
 #include "fs/workdir.h"
@@ -32,7 +33,7 @@ namespace {
 
 bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
-class InterruptTest : public hooks::HookedTest {
+class InterruptTest : public testing_support::KilnTest {
  protected:
   // Runs `step` in a child with the handler installed and a log open, and
   // expects it to die by `signal` with the interrupt report in both places.
