@@ -27,8 +27,6 @@ bool isIgnored(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-bool isKeyboardSignal(int signal) { return signal == SIGINT || signal == SIGQUIT; }
-
 // kiln's signal handling while the shell runs. The shell stays in kiln's
 // process group, the terminal's foreground group, so the interrupt and quit
 // keys reach make and its recipes directly; any of kInterruptSignals sent to
@@ -81,24 +79,19 @@ class BuildSignals {
       const int signal = sigwaitinfo(&waited_, &info);
       if (signal <= 0 || signal == SIGCHLD) continue;
       if (received == 0) received = signal;
-      passOn(pid, signal, info);
+      passOn(pid, info);
     }
   }
 
  private:
   // To make alone, not to kiln's process group: it may hold more than the
-  // build (the rest of a pipeline, the caller of kiln). make passes SIGTERM
-  // and SIGHUP on to its running jobs and waits for them. A keyboard signal
-  // the terminal sent has reached make and its jobs already; one sent to kiln
-  // by a process may not have, and make does not pass it on (it expects its
-  // jobs to have had it from the terminal, and waits for them), so make gets
-  // SIGTERM for it.
-  static void passOn(pid_t pid, int signal, const siginfo_t& info) {
-    if (!isKeyboardSignal(signal)) {
-      kill(pid, signal);
-    } else if (info.si_code != SI_KERNEL) {
-      kill(pid, SIGTERM);
-    }
+  // build (the rest of a pipeline, the caller of kiln). What the terminal
+  // sent (its keys, its hang-up) has reached make and its jobs already. A
+  // signal from a process may not have, and GNU make passes only SIGTERM on
+  // to its running jobs (for the others it expects the jobs to have had the
+  // signal too, and waits for them): so make gets SIGTERM for any of them.
+  static void passOn(pid_t pid, const siginfo_t& info) {
+    if (info.si_code != SI_KERNEL) kill(pid, SIGTERM);
   }
 
   sigset_t waited_;
