@@ -73,7 +73,9 @@ bool probeNewFile(const std::string& path);
 // moved or replaced, nothing more is removed in it, at most the one removal
 // already under way, and the process ends with the moved-away report. A
 // directory moved further up is noticed when the walk comes back to it;
-// what the walk had entered below it is emptied where it now is.
+// what the walk had entered below it is emptied where it now is. While it
+// runs SIGIO is taken for its watch of large directories; the handling the
+// process had is put back afterwards.
 void removeTree(const std::string& path);
 // Renames source to destination, or, where a rename cannot (across file
 // systems), copies it through one kCopyBlockSize buffer into a new file in
