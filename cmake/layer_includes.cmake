@@ -12,7 +12,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layer_includes.cmake: set SOURCE_DIR to the src/ directory")
 endif()
 
-set(core_files cli/settings cli/diagnostics)
+set(core_files cli/settings cli/diagnostics cli/interrupts)
 set(core_may core)
 set(catalogue_may core catalogue)
 set(fs_may core fs)

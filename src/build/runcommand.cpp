@@ -10,6 +10,7 @@
 
 #include "build/pipeline.h"
 #include "cli/diagnostics.h"
+#include "cli/interrupts.h"
 
 namespace {
 
@@ -21,46 +22,25 @@ constexpr char kShellCommandOption[] = "-c";
 // itself and a signal kiln passes on reaches make (/bin/sh does not do that
 // on its own for every simple command).
 constexpr char kShellExec[] = "exec ";
-// What the terminal sends to its whole foreground process group, and what
-// is sent to kiln alone to end it.
-constexpr int kKeyboardSignals[] = {SIGINT, SIGQUIT};
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
-
 bool isIgnored(int signal) {
   struct sigaction current;
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-// The signals that arrived while the shell ran: the first of each kind.
-struct ReceivedSignals {
-  int keyboard = 0;
-  int ending = 0;
-};
-
-bool isKeyboardSignal(int signal) {
-  for (const int keyboard : kKeyboardSignals) {
-    if (signal == keyboard) return true;
-  }
-  return false;
-}
-
 // kiln's signal handling while the shell runs. The shell stays in kiln's
 // process group, the terminal's foreground group, so the interrupt and quit
-// keys reach make and its recipes directly. SIGTERM and SIGHUP sent to kiln
-// alone are meant for the whole build. So kiln blocks all four and takes
-// them, with SIGCHLD, in its wait: a keyboard signal is only noted, an
-// ending signal is passed on, and kiln waits for the shell either way. A
-// signal that was ignored when kiln started stays ignored. The shell starts
-// with kiln's own mask and dispositions.
+// keys reach make and its recipes directly; any of kInterruptSignals sent to
+// kiln alone is meant for the whole build. So kiln blocks all four and takes
+// them, with SIGCHLD, in its wait: each is passed on to make as passOn says,
+// and kiln waits for the shell. A signal that was
+// ignored when kiln started stays ignored. The shell starts with kiln's own
+// mask and dispositions.
 class BuildSignals {
  public:
   BuildSignals() {
     sigemptyset(&waited_);
     sigaddset(&waited_, SIGCHLD);
-    for (const int signal : kKeyboardSignals) {
-      if (!isIgnored(signal)) sigaddset(&waited_, signal);
-    }
-    for (const int signal : kEndingSignals) {
+    for (const int signal : kInterruptSignals) {
       if (!isIgnored(signal)) sigaddset(&waited_, signal);
     }
     sigprocmask(SIG_BLOCK, &waited_, &savedMask_);
@@ -88,40 +68,42 @@ class BuildSignals {
   }
 
   // Waits for the shell to end and returns its wait status, or -1 when it
-  // cannot be waited for.
-  int waitForShell(pid_t pid, ReceivedSignals& received) const {
+  // cannot be waited for; `received` is the first signal that came meanwhile.
+  int waitForShell(pid_t pid, int& received) const {
     for (;;) {
       int status = 0;
       const pid_t ended = waitpid(pid, &status, WNOHANG);
       if (ended == pid) return status;
       if (ended < 0 && errno != EINTR) return -1;
-      const int signal = sigwaitinfo(&waited_, nullptr);
+      siginfo_t info;
+      const int signal = sigwaitinfo(&waited_, &info);
       if (signal <= 0 || signal == SIGCHLD) continue;
-      if (isKeyboardSignal(signal)) {
-        if (received.keyboard == 0) received.keyboard = signal;
-        continue;
-      }
-      if (received.ending == 0) received.ending = signal;
-      // To make alone, which passes SIGTERM on to its running jobs and
-      // waits for them. Not to kiln's process group: it may hold more than
-      // the build (the rest of a pipeline, the caller of kiln).
-      kill(pid, signal);
+      if (received == 0) received = signal;
+      passOn(pid, info);
     }
   }
 
  private:
+  // To make alone, not to kiln's process group: it may hold more than the
+  // build (the rest of a pipeline, the caller of kiln). What the terminal
+  // sent (its keys, its hang-up) has reached make and its jobs already. A
+  // signal from a process may not have, and GNU make passes only SIGTERM on
+  // to its running jobs (for the others it expects the jobs to have had the
+  // signal too, and waits for them): so make gets SIGTERM for any of them.
+  static void passOn(pid_t pid, const siginfo_t& info) {
+    if (info.si_code != SI_KERNEL) kill(pid, SIGTERM);
+  }
+
   sigset_t waited_;
   sigset_t savedMask_;
 };
 
-// The signal that kiln ends by after the build: an ending signal it passed
-// on; else a keyboard signal that ended make; else one that arrived while a
-// build failed (make may stop with a status of its own after an interrupt
-// instead of dying by it); else none.
-int interruptionOf(int status, const ReceivedSignals& received) {
-  if (received.ending != 0) return received.ending;
-  if (status != -1 && WIFSIGNALED(status) && isKeyboardSignal(WTERMSIG(status))) return WTERMSIG(status);
-  if (!commandSucceeded(status)) return received.keyboard;
+// The signal that kiln ends by after the build: the first one it received
+// (make may stop with a status of its own after an interrupt instead of
+// dying by it, or even finish); else one that ended make; else none.
+int interruptionOf(int status, int received) {
+  if (received != 0) return received;
+  if (status != -1 && WIFSIGNALED(status) && isInterruptSignal(WTERMSIG(status))) return WTERMSIG(status);
   return 0;
 }
 
@@ -133,7 +115,7 @@ void runBuildCommand(const std::string& command, const std::string& outputName) 
   // Everything kiln has said so far must come out before make's own output.
   std::fflush(stderr);
   flushStandardOutput();
-  ReceivedSignals received;
+  int received = 0;
   int status = -1;
   {
     const BuildSignals signals;

@@ -3,6 +3,7 @@
 #include "build/pipeline.h"
 #include "catalogue/catalogue.h"
 #include "cli/diagnostics.h"
+#include "cli/interrupts.h"
 #include "cli/options.h"
 #include "cli/resolve.h"
 #include "cli/settings.h"
@@ -31,10 +32,11 @@ void defaultOutputDirectory(const std::string& inputDir) {
 
 int runKiln(int argc, char** argv) {
   checkOutputsAtExit();
+  handleInterrupts();
   parseOptions(argc, argv);
   resolveSettings(argc, argv);
   Settings& s = settings();
-  if (!s.logPath.empty()) s.logFile = openFile(s.logPath, kWriteMode);
+  if (!s.logPath.empty()) s.logFile = openOutputFile(s.logPath);
   const std::string inputDir = directoryPart(s.inputPath);
   defaultOutputDirectory(inputDir);
   if (!s.buildAll) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/diagnostics.h"
+#include "cli/interrupts.h"
 #include "fs/fileops.h"
 #include "fs/handles.h"
 #include "fs/paths.h"
@@ -76,6 +77,42 @@ int createUniqueFile(const std::string& pattern, std::string& name) {
   return -1;
 }
 
+// The source of a copy, open for reading: only a regular file, never through
+// a link, and without waiting on a FIFO (whose open would block, and whose
+// copy would never end, as a device's might not).
+std::FILE* openCopySource(const std::string& source) {
+  Descriptor fd(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status;
+  if (!fd.valid()) {
+    if (errno == ELOOP && lstat(source.c_str(), &status) == 0) fatalNotRegularFile(source, status.st_mode);
+    fatalOpenFailure(source, kCopyReadMode);
+  }
+  if (fstat(fd.get(), &status) != 0) fatalOpenFailure(source, kCopyReadMode);
+  if (!S_ISREG(status.st_mode)) fatalNotRegularFile(source, status.st_mode);
+  std::FILE* stream = fdopen(fd.get(), kCopyReadMode);
+  if (stream == nullptr) fatalOpenFailure(source, kCopyReadMode);
+  fd.release();
+  return stream;
+}
+
+// Makes a file as createUniqueFile does and holds its name for an interrupt,
+// as one step: an interrupt either comes before the file exists or finds
+// its name held.
+int createTemporaryFile(const std::string& pattern, TemporaryFileName& name) {
+  const HeldInterrupts held;
+  std::string path;
+  const int fd = createUniqueFile(pattern, path);
+  if (fd >= 0) name.hold(path);
+  return fd;
+}
+
+// Removes a temporary file and lets its name go, as one step.
+void removeTemporaryFile(TemporaryFileName& name) {
+  const HeldInterrupts held;
+  unlink(name.path().c_str());
+  name.release();
+}
+
 enum class Placement { placed, occupied, failed };
 
 // Gives `from` the name `to` unless something is at `to` already; what is
@@ -126,12 +163,12 @@ class ProductCopy {
   // Opens the source and makes the copy's file; ends the process with the
   // open-failure report when either cannot be had.
   ProductCopy(const std::string& source, const std::string& destination)
-      : source_(openFile(source, kCopyReadMode)), destination_(destination) {
+      : source_(openCopySource(source)), destination_(destination) {
     const std::string directory = containingDirectory(destination);
     file_.reset(open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (file_.valid()) return;
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-      file_.reset(createUniqueFile(joinPath(directory, kCopyTemplate), name_));
+      file_.reset(createTemporaryFile(joinPath(directory, kCopyTemplate), name_));
     }
     if (!file_.valid()) fatalOpenFailure(destination, kCopyWriteMode);
   }
@@ -142,7 +179,7 @@ class ProductCopy {
     copy_.reset();
     file_.reset();
     linkFd_.reset();
-    if (!placed_ && !name_.empty()) unlink(name_.c_str());
+    if (name_.held()) removeTemporaryFile(name_);
   }
 
   // Writes the copy and gives it the product's name.
@@ -170,7 +207,7 @@ class ProductCopy {
   CopyFailure openCopyStream() {
     // An unnamed file lives only as long as a descriptor: keep one for the
     // link after the stream's close.
-    if (name_.empty()) {
+    if (!name_.held()) {
       linkFd_.reset(fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
       if (!linkFd_.valid()) return {CopyFailure::Kind::write, errno};
     }
@@ -184,11 +221,12 @@ class ProductCopy {
   // Only now, complete and with its final mode, does the copy get the
   // product's name, and only where nothing is.
   CopyFailure place() {
+    const HeldInterrupts held;
     const Placement placement =
-        name_.empty() ? linkUnnamed(linkFd_.get(), destination_) : placeWithoutReplacing(name_, destination_);
+        name_.held() ? placeWithoutReplacing(name_.path(), destination_) : linkUnnamed(linkFd_.get(), destination_);
     const int error = errno;
     if (placement == Placement::placed) {
-      placed_ = true;
+      name_.release();
       return {};
     }
     return {placement == Placement::occupied ? CopyFailure::Kind::occupied : CopyFailure::Kind::write, error};
@@ -196,11 +234,10 @@ class ProductCopy {
 
   FileStream source_;
   const std::string& destination_;
-  Descriptor file_;    // the copy's file until its stream takes it
-  FileStream copy_;    // the stream the copy is written through
-  Descriptor linkFd_;  // an unnamed copy's file, for the link
-  std::string name_;   // the hidden name; empty for an unnamed file
-  bool placed_ = false;
+  Descriptor file_;         // the copy's file until its stream takes it
+  FileStream copy_;         // the stream the copy is written through
+  Descriptor linkFd_;       // an unnamed copy's file, for the link
+  TemporaryFileName name_;  // the hidden name until placed; none for an unnamed file
 };
 
 void copyFile(const std::string& source, const std::string& destination) {
@@ -228,11 +265,11 @@ bool probeNewFile(const std::string& path) {
   if (errno != ENOENT) fatalOpenFailure(path, kWriteMode);
   // The probe file has a name of its own: the product's name is never
   // created, so a run beside this one can never lose its product to it.
-  std::string probe;
-  Descriptor fd(createUniqueFile(joinPath(containingDirectory(path), kProbeTemplate), probe));
+  TemporaryFileName probe;
+  Descriptor fd(createTemporaryFile(joinPath(containingDirectory(path), kProbeTemplate), probe));
   if (!fd.valid()) fatalOpenFailure(path, kWriteMode);
   fd.close();
-  unlink(probe.c_str());
+  removeTemporaryFile(probe);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "cli/diagnostics.h"
 #include "fs/handles.h"
 
@@ -13,6 +15,42 @@ namespace {
 
 // The C library's open-mode letter for close-on-exec.
 constexpr char kCloseOnExecMode[] = "e";
+constexpr char kNotRegularFileMessage[] = "kiln: %s is %s, not a regular file\n";
+constexpr char kNoReaderMessage[] = "kiln: cannot open %s (mode %s): it is a FIFO that no process reads\n";
+
+const char* fileKind(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFLNK:
+      return "a symbolic link";
+    case S_IFDIR:
+      return "a directory";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFSOCK:
+      return "a socket";
+    default:
+      return "of an unknown kind";
+  }
+}
+
+// A descriptor opened with O_NONBLOCK, made to block again: the flag served
+// only the open, and a write into a full pipe must wait, not fail.
+void blockAgain(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// A stream for a descriptor open for writing; the stream owns it.
+std::FILE* writeStream(Descriptor& fd, const std::string& path) {
+  std::FILE* stream = fdopen(fd.get(), kWriteMode);
+  if (stream == nullptr) fatalOpenFailure(path, kWriteMode);
+  fd.release();
+  return stream;
+}
 
 }  // namespace
 
@@ -56,13 +94,42 @@ std::FILE* openFile(const std::string& path, const char* mode) {
 }
 
 std::FILE* openFileNoFollow(const std::string& path) {
-  // A link planted at the name would have kiln write wherever it points.
-  Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
+  // A link planted at the name would have kiln write wherever it points; a
+  // FIFO there would hold the open until someone reads it.
+  Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     kPrivateFileMode));
   if (!fd.valid()) fatalOpenFailure(path, kWriteMode);
+  struct stat status;
+  if (fstat(fd.get(), &status) != 0) fatalOpenFailure(path, kWriteMode);
+  if (!S_ISREG(status.st_mode)) fatalNotRegularFile(path, status.st_mode);
   // Also a file of an earlier run, whatever its mode was.
   if (fchmod(fd.get(), kPrivateFileMode) != 0) fatalOpenFailure(path, kWriteMode);
-  std::FILE* stream = fdopen(fd.get(), kWriteMode);
-  if (stream == nullptr) fatalOpenFailure(path, kWriteMode);
-  fd.release();
-  return stream;
+  blockAgain(fd.get());
+  return writeStream(fd, path);
+}
+
+std::FILE* openOutputFile(const std::string& path) {
+  // Without O_NONBLOCK the open of a FIFO waits for a reader, for ever if
+  // none comes; with it, the open fails at once with ENXIO instead.
+  Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
+    struct stat status;
+    if (errno == ENXIO && stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+      fatal(kNoReaderMessage, path.c_str(), kWriteMode);
+    }
+    fatalOpenFailure(path, kWriteMode);
+  }
+  blockAgain(fd.get());
+  return writeStream(fd, path);
+}
+
+bool regularFileExists(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return false;
+  if (!S_ISREG(status.st_mode)) fatalNotRegularFile(path, status.st_mode);
+  return fileExists(path);
+}
+
+void fatalNotRegularFile(const std::string& path, mode_t mode) {
+  fatal(kNotRegularFileMessage, path.c_str(), fileKind(mode));
 }

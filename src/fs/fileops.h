@@ -50,9 +50,24 @@ void enterDirectory(const std::string& path);
 // it. A failure reports the mode text as given.
 std::FILE* openFile(const std::string& path, const char* mode);
 // As openFile(path, kWriteMode), but never follows a symbolic link at the
-// path (a link there is an open failure), and the file is left with exactly
-// kPrivateFileMode.
+// path (a link there is an open failure) and never blocks; what opens must
+// be a regular file, else the not-a-regular-file report. The file is left
+// with exactly kPrivateFileMode.
 std::FILE* openFileNoFollow(const std::string& path);
+// As openFile(path, kWriteMode), for an output that may be a FIFO or a
+// device: never blocks in the open. A FIFO that no process reads is an open
+// failure at once, reported as such; one with a reader, a device or a file
+// is written as openFile's stream would be.
+std::FILE* openOutputFile(const std::string& path);
+// What is at the path itself (a link is not followed): true when it is a
+// regular file that opens for reading, false when nothing is there or it
+// cannot be read; anything else there (a link, also to a regular file, a
+// directory, a FIFO, a device, a socket) ends the process with the
+// not-a-regular-file report. Never opens anything else, so never blocks.
+bool regularFileExists(const std::string& path);
+// The report that the path holds something that is not a regular file,
+// named by its kind ("a directory"), given by its status mode.
+[[noreturn]] void fatalNotRegularFile(const std::string& path, mode_t mode);
 // Returns false, touching nothing, when anything is at the path (a file, also
 // an unreadable one, a directory, a link, also a dangling one, a FIFO, a
 // socket); never opens it and never blocks. Otherwise proves that a new file
@@ -64,9 +79,16 @@ bool probeNewFile(const std::string& path);
 [[noreturn]] void fatalProductExists(const std::string& path);
 // Removes the file, link or directory tree at the path, depth first, at any
 // depth: a few descriptors, memory in proportion to the depth, no path
-// longer than the tree's own names need. Never follows a symbolic link and
-// never leaves the tree, also when an entry is swapped for a link or a
-// directory is moved away while the walk runs.
+// longer than the tree's own names need. Never follows a symbolic link: a
+// link swapped in for an entry is removed as a link. Before each removal in
+// a directory and before entering one, checks that the directory is still
+// the one at its name in its parent (the top: at its path); once it has been
+// moved or replaced, nothing more is removed in it, at most the one removal
+// already under way, and the process ends with the moved-away report. A
+// directory moved further up is noticed when the walk comes back to it;
+// what the walk had entered below it is emptied where it now is. While it
+// runs SIGIO is taken for its watch of large directories; the handling the
+// process had is put back afterwards.
 void removeTree(const std::string& path);
 // Renames source to destination, or, where a rename cannot (across file
 // systems), copies it through one kCopyBlockSize buffer into a new file in

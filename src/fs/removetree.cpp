@@ -2,6 +2,8 @@
 // following a link out of the tree.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,81 @@ int readEntries(int fd, std::vector<DirectoryEntry>& entries) {
   return errno;
 }
 
+// Set by SIGIO when the kernel has queued an event of the move watch.
+volatile sig_atomic_t watchEventQueued = 0;
+
+void noteWatchEvent(int /*signal*/) { watchEventQueued = 1; }
+
+// The kernel's word that a watched directory was renamed. The kernel queues
+// the event before the rename returns and signals kiln at once (SIGIO), and
+// the signal is taken at kiln's next return from a system call at the
+// latest, so a look at a flag before each removal sees every rename that
+// ended before it: a large directory is checked without a system call per
+// entry. The watch is kept while the walk runs, and SIGIO's handling as it
+// was is put back after it.
+class MoveWatch {
+ public:
+  MoveWatch() = default;
+  MoveWatch(const MoveWatch&) = delete;
+  MoveWatch& operator=(const MoveWatch&) = delete;
+  ~MoveWatch() {
+    if (!started_) return;
+    fd_.reset();
+    sigaction(SIGIO, &savedAction_, nullptr);
+    watchEventQueued = 0;
+  }
+
+  // A watch on the directory open as `fd` (its name through /proc), or -1
+  // when none can be had (no inotify, its limits, no /proc).
+  int watch(int fd) {
+    if (!tried_) start();
+    if (!fd_.valid()) return -1;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return inotify_add_watch(fd_.get(), path.c_str(), IN_MOVE_SELF | IN_ONLYDIR);
+  }
+  void unwatch(int watch) const { inotify_rm_watch(fd_.get(), watch); }
+  // The watch of a directory that was renamed since it was watched, kAny
+  // when the kernel lost count, or -1 when none was.
+  int moved() const {
+    if (watchEventQueued == 0) return -1;
+    watchEventQueued = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t size = read(fd_.get(), buffer, sizeof buffer);
+      if (size <= 0) return -1;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= size;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        if ((event.mask & IN_Q_OVERFLOW) != 0) return kAny;
+        if ((event.mask & IN_MOVE_SELF) != 0) return event.wd;
+        at += static_cast<ssize_t>(sizeof event + event.len);
+      }
+    }
+  }
+  static constexpr int kAny = -2;
+
+ private:
+  void start() {
+    tried_ = true;
+    Descriptor fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!fd.valid()) return;
+    struct sigaction action = {};
+    action.sa_handler = noteWatchEvent;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGIO, &action, &savedAction_) != 0) return;
+    started_ = true;
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (fcntl(fd.get(), F_SETOWN, getpid()) != 0 || flags < 0 || fcntl(fd.get(), F_SETFL, flags | O_ASYNC) != 0) return;
+    fd_ = std::move(fd);
+  }
+
+  Descriptor fd_;
+  bool tried_ = false;
+  bool started_ = false;
+  struct sigaction savedAction_ = {};
+};
+
 // Removes a tree depth first, one directory at a time, without recursion.
 // Every removal is relative to an open directory, never by path, and a
 // directory is opened without following links, so a link swapped in for a
@@ -105,14 +182,18 @@ class TreeRemoval {
  private:
   // The current directory and this many of its nearest ancestors stay open.
   static constexpr std::size_t kHeldAncestors = 3;
+  // A directory with this many entries is watched instead of looked at
+  // before each removal in it.
+  static constexpr std::size_t kWatchedEntries = 16;
 
   struct Level {
     std::string name;  // in the parent; the path itself at the top
     Descriptor fd;     // closed for a descent
-    dev_t device = 0;  // the identity noted when it was closed
+    dev_t device = 0;  // its identity, noted when it was opened
     ino_t inode = 0;
     std::vector<DirectoryEntry> entries;
     std::size_t next = 0;
+    int watch = -1;  // the move watch, for a large directory
   };
 
   // The path of a level, for a report. Each name is joined with exactly
@@ -129,8 +210,10 @@ class TreeRemoval {
   std::string currentPath() const { return pathTo(levels_.size() - 1); }
 
   // Removes `entry` of the current directory: a file or link at once, a
-  // directory by entering it.
+  // directory by entering it. Each step begins with the check that the
+  // current directory is still at its place.
   void removeEntry(const DirectoryEntry& entry) {
+    requireHeldInPlace(levels_.size() - 1);
     const int fd = levels_.back().fd.get();
     const char* name = entry.name.c_str();
     // The type readdir reports spares a status call per file; a file that
@@ -150,30 +233,83 @@ class TreeRemoval {
 
   void enter(int fd, const std::string& name) {
     if (levels_.size() - firstHeld_ > kHeldAncestors) closeOldestHeld();
-    levels_.push_back(Level{name, Descriptor(fd), 0, 0, {}, 0});
-    if (const int error = readEntries(fd, levels_.back().entries); error != 0) fatalOpenDirectory(currentPath(), error);
+    levels_.push_back(Level{name, Descriptor(fd), 0, 0, {}, 0, -1});
+    Level& level = levels_.back();
+    struct stat status;
+    if (fstat(fd, &status) != 0) fatalOpenDirectory(currentPath(), errno);
+    level.device = status.st_dev;
+    level.inode = status.st_ino;
+    // What was opened must be what is at the name now: a directory moved
+    // there or away between the open and this look is not entered.
+    requireInPlace(levels_.size() - 1);
+    if (const int error = readEntries(fd, level.entries); error != 0) fatalOpenDirectory(currentPath(), error);
+    if (level.entries.size() >= kWatchedEntries) {
+      level.watch = moves_.watch(fd);
+      // Moved before the watch was in place: the look once more.
+      if (level.watch >= 0) requireInPlace(levels_.size() - 1);
+    }
+  }
+
+  // As requireInPlace, for the current directory or one the walk holds
+  // the parent of: through its watch when it has one.
+  void requireHeldInPlace(std::size_t depth) {
+    if (levels_[depth].watch < 0) {
+      requireInPlace(depth);
+      return;
+    }
+    const int moved = moves_.moved();
+    if (moved == -1) return;
+    // Any directory of the walk that was renamed ends it.
+    std::size_t at = levels_.size() - 1;
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+      if (levels_[i].watch == moved) at = i;
+    }
+    fatal(kMovedDuringRemovalMessage, pathTo(at).c_str());
+  }
+
+  // Ends the walk unless the directory of level `depth` is still the one at
+  // its name in its parent (the top: at its path): once it has been moved
+  // away or replaced, nothing more is removed in it.
+  void requireInPlace(std::size_t depth) {
+    const Level& level = levels_[depth];
+    struct stat status;
+    bool found = false;
+    if (depth == 0) {
+      found = fstatat(AT_FDCWD, path_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    } else {
+      const int parent = depth == levels_.size() - 1 ? openParent() : levels_[depth - 1].fd.get();
+      found = fstatat(parent, level.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    if (!found || status.st_dev != level.device || status.st_ino != level.inode) {
+      fatal(kMovedDuringRemovalMessage, pathTo(depth).c_str());
+    }
   }
 
   void closeOldestHeld() {
-    Level& level = levels_[firstHeld_];
-    struct stat status;
-    if (fstat(level.fd.get(), &status) != 0) fatalOpenDirectory(pathTo(firstHeld_), errno);
-    level.device = status.st_dev;
-    level.inode = status.st_ino;
-    level.fd.reset();
+    levels_[firstHeld_].fd.reset();
     ++firstHeld_;
   }
 
-  // The current directory is empty: close it and remove it from its parent.
+  // The current directory is empty: close it and remove it from its parent,
+  // once both are found at their places.
   void leave() {
     const std::size_t depth = levels_.size() - 1;
     if (depth == 0) {
+      requireInPlace(0);
+      unwatchCurrent();
       closeCurrent();
       levels_.pop_back();
       if (unlinkat(AT_FDCWD, path_.c_str(), AT_REMOVEDIR) != 0) fatalRemoval(path_, errno);
       return;
     }
     const int parent = openParent();
+    // The removal is one in the parent: it too must be at its place, where
+    // the walk still holds what that is checked through.
+    if (depth == 1 || levels_[depth - 2].fd.valid() || levels_[depth - 1].watch >= 0) requireHeldInPlace(depth - 1);
+    // Always by a look: a directory emptied may have been replaced by
+    // another one renamed over it, which no watch of it tells.
+    requireInPlace(depth);
+    unwatchCurrent();
     closeCurrent();
     if (unlinkat(parent, levels_.back().name.c_str(), AT_REMOVEDIR) != 0) {
       const int error = errno;
@@ -183,6 +319,9 @@ class TreeRemoval {
   }
 
   void closeCurrent() { levels_.back().fd.reset(); }
+  void unwatchCurrent() {
+    if (levels_.back().watch >= 0) moves_.unwatch(levels_.back().watch);
+  }
 
   // The parent's descriptor, reopened as ".." of the current directory when
   // it was closed. A parent that is not the directory the walk came from
@@ -206,6 +345,7 @@ class TreeRemoval {
   const std::string& path_;
   std::vector<Level> levels_;
   std::size_t firstHeld_ = 0;  // levels_ from here on are open
+  MoveWatch moves_;
 };
 
 }  // namespace

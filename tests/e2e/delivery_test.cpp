@@ -250,6 +250,88 @@ TEST_F(HostileWorldTest, FifosNeverMakeKilnWait) {
   EXPECT_EQ(makeCwd(), path("kit2/src"));
 }
 
+// Only a regular file is a product. Whatever else the build leaves there is
+// named for what it is and nothing is delivered: on one file system a rename
+// would have moved it, across two a copy would have followed the link, waited
+// for the FIFO's writer or copied the device's bytes without end.
+TEST_F(HostileWorldTest, OnlyARegularFileIsDelivered) {
+  const struct {
+    const char* kind;
+    const char* what;
+  } rows[] = {
+      {"link", "a symbolic link"}, {"directory", "a directory"}, {"fifo", "a FIFO"}, {"zero", "a character device"}};
+  env["FAKE_MODE"] = "odd";
+  for (const bool shm : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.kind) + (shm ? ", across file systems" : ", within one file system"));
+      env["FAKE_KIND"] = row.kind;
+      const std::string root = (shm ? shm_.path() : tmpDir()) + "/" + row.kind;
+      std::vector<std::string> args = buildArgs("cat");
+      args.insert(args.end(), {"--work-root", root});
+      const RunResult r = kiln(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "kiln: " + root + "/cat/cat is " + row.what + ", not a regular file\n");
+      EXPECT_EQ(entries(outDir()), std::vector<std::string>{});
+    }
+  }
+}
+
+// kiln.mk in a reused work directory is opened without waiting: a FIFO there
+// is refused at once, whether a process reads it or not.
+TEST_F(HostileWorldTest, AFifoAtKilnMkIsRefusedAtOnce) {
+  makeDirectories(path("w/cat"));
+  ASSERT_EQ(chmod(path("w/cat").c_str(), 0700), 0);
+  const std::string config = path("w/cat/kiln.mk");
+  std::vector<std::string> args = buildArgs("cat");
+  args.insert(args.end(), {"--work-root", path("w")});
+  ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+  RunResult r = kiln(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kiln: cannot open " + config + " (mode w): No such device or address\n");
+  // This process reads it now.
+  const int reader = open(config.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  r = kiln(args);
+  close(reader);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kiln: " + config + " is a FIFO, not a regular file\n");
+  EXPECT_FALSE(makeRan());
+}
+
+// --log on a FIFO that nobody reads is reported at once; a FIFO with a
+// reader, a pipe reached as /dev/stdout and a character device are written.
+TEST_F(HostileWorldTest, ALogFifoWithoutAReaderIsRefusedAndOneWithAReaderIsWritten) {
+  const std::string fifo = path("log-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> args = buildArgs("cat");
+  args.insert(args.end(), {"--log", fifo});
+  RunResult r = kiln(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kiln: cannot open " + fifo + " (mode w): it is a FIFO that no process reads\n");
+  EXPECT_FALSE(makeRan());
+
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  r = kiln(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  char buffer[4096];
+  const ssize_t n = read(reader, buffer, sizeof buffer);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)).rfind("# build " + outDir() + "/cat from target cat\n", 0),
+            0u);
+
+  for (const char* device : {"/dev/stdout", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    removeAll(path("out/cat"));
+    args.back() = device;
+    r = kiln(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bool toPipe = std::string(device) == "/dev/stdout";
+    EXPECT_EQ(r.out.find("# build " + outDir() + "/cat from target cat\n") != std::string::npos, toPipe) << r.out;
+  }
+}
+
 // A dry run refuses such a path with the report of the real run.
 TEST_F(HostileWorldTest, APathMakeCannotHoldIsRefusedBeforeMakeRuns) {
   const std::string root = path("a\nb");

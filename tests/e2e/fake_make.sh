@@ -22,6 +22,15 @@ case ${FAKE_MODE:-product} in
   # Something appears at the final place while make runs.
   plant) printf 'planted\n' > "$FAKE_PLANT" ;;
   plant-link) ln -s "$FAKE_LINK_TARGET" "$FAKE_PLANT" ;;
+  # Leaves something other than a regular file as the product.
+  odd)
+    case $FAKE_KIND in
+      link) printf 'built\n' > "$product.real"; ln -s "$product.real" "$product" ;;
+      directory) mkdir "$product" ;;
+      fifo) mkfifo "$product" ;;
+      zero) mknod "$product" c 1 5 ;;
+    esac
+    exit 0 ;;
   # Wait until the test opens the gate: hold it open for reading, say so
   # on the arrival FIFO, then read until the test closes it.
   gate) exec 3< "$FAKE_GATE"; echo "$product" > "$FAKE_ARRIVED"; cat <&3 > /dev/null; exec 3<&- ;;

@@ -20,6 +20,12 @@ namespace {
 
 constexpr char kFailedReport[] = "kiln: the build of cat failed\n";
 
+std::string describe(int status) {
+  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
 class InterruptTest : public PipelineTest {
  protected:
   InterruptTest() {
@@ -45,6 +51,19 @@ class InterruptTest : public PipelineTest {
     return work.size() == 1 ? tmpDir() + "/" + work[0] : "";
   }
 
+  // Starts a build whose make waits, sends `signal` to kiln alone, and
+  // expects kiln to die by it, having waited for the whole build to end.
+  void expectKilnAloneEndedBy(int signal, const std::vector<std::string>& arguments) {
+    removeAll(tmpDir());
+    makeDirectories(tmpDir());
+    const auto kiln = startWaitingBuild(arguments);
+    ASSERT_EQ(kill(kiln->pid(), signal), 0);
+    const int status = kiln->wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
+    EXPECT_TRUE(kiln->groupIsGone()) << "processes of the build outlived kiln";
+    expectFailedBuildReported();
+  }
+
   void expectFailedBuildReported() const {
     const std::string err = readFile(path("stderr"));
     const std::string log = readFile(path("log"));
@@ -55,12 +74,6 @@ class InterruptTest : public PipelineTest {
     EXPECT_NE(workDir(), "");
   }
 };
-
-std::string describe(int status) {
-  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  return "status " + std::to_string(status);
-}
 
 // Ctrl-C and Ctrl-\ reach make directly; kiln reports and then dies by the
 // same signal, so a calling shell sees an interrupted command and stops:
@@ -88,16 +101,9 @@ TEST_F(InterruptTest, KeyboardSignalToTheGroupStopsMakeAndEndsKilnByIt) {
 TEST_F(InterruptTest, EndingSignalToKilnAloneIsPassedOnAndNoBuildOutlivesKiln) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    removeAll(tmpDir());
-    makeDirectories(tmpDir());
-    const auto kiln = startWaitingBuild(args());
-    ASSERT_EQ(kill(kiln->pid(), signal), 0);
-    const int status = kiln->wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
-    EXPECT_TRUE(kiln->groupIsGone()) << "processes of the build: " << readFile(path("rec/pids"));
+    expectKilnAloneEndedBy(signal, args());
     // Written by make after its job had ended: kiln waited for that.
     EXPECT_EQ(readFile(workDir() + "/stopped"), "stopped\n");
-    expectFailedBuildReported();
   }
 }
 
@@ -183,13 +189,14 @@ class RealMakeInterruptTest : public InterruptTest {
   }
 };
 
-TEST_F(RealMakeInterruptTest, TermToKilnAloneStopsMakeAndItsJobs) {
-  const auto kiln = startWaitingBuild(realArgs());
-  ASSERT_EQ(kill(kiln->pid(), SIGTERM), 0);
-  const int status = kiln->wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describe(status);
-  EXPECT_TRUE(kiln->groupIsGone());
-  expectFailedBuildReported();
+// Any of the four sent to kiln alone stops make and its jobs; the keyboard's
+// two are not swallowed either (make does not pass those on, so it gets
+// SIGTERM for them), and kiln delivers nothing and dies by the signal.
+TEST_F(RealMakeInterruptTest, SignalToKilnAloneStopsMakeAndItsJobs) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    expectKilnAloneEndedBy(signal, realArgs());
+  }
 }
 
 TEST_F(RealMakeInterruptTest, InterruptToTheGroupEndsKilnByIt) {

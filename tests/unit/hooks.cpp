@@ -34,6 +34,9 @@ std::function<bool(const char*)> unlinkHook;
 bool noUnnamedFiles = false;
 bool noExclusiveRename = false;
 std::function<bool(int)> flockHook;
+std::function<bool(const char*)> openHook;
+std::function<bool(const char*)> mkdtempHook;
+std::function<bool(int, const char*, int)> unlinkatHook;
 std::optional<std::string> randomBytes;
 std::optional<std::string> programLink;
 
@@ -100,6 +103,9 @@ void beforeUnlink(std::function<bool(const char*)> hook) { unlinkHook = std::mov
 void refuseUnnamedFiles() { noUnnamedFiles = true; }
 void refuseExclusiveRename() { noExclusiveRename = true; }
 void beforeFlock(std::function<bool(int)> hook) { flockHook = std::move(hook); }
+void afterOpen(std::function<bool(const char*)> hook) { openHook = std::move(hook); }
+void afterMkdtemp(std::function<bool(const char*)> hook) { mkdtempHook = std::move(hook); }
+void beforeUnlinkat(std::function<bool(int, const char*, int)> hook) { unlinkatHook = std::move(hook); }
 void nextRandomBytes(const std::string& bytes) { randomBytes = bytes; }
 void programLinkReads(const std::string& target) { programLink = target; }
 
@@ -116,6 +122,9 @@ void reset() {
   noUnnamedFiles = false;
   noExclusiveRename = false;
   flockHook = nullptr;
+  openHook = nullptr;
+  mkdtempHook = nullptr;
+  unlinkatHook = nullptr;
   randomBytes.reset();
   programLink.reset();
 }
@@ -178,7 +187,9 @@ int open(const char* path, int flags, ...) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return real(path, flags, mode);
+  const int fd = real(path, flags, mode);
+  if (fd >= 0) hooks::run(hooks::openHook, path);
+  return fd;
 }
 
 std::FILE* fopen(const char* __restrict path, const char* __restrict mode) {
@@ -212,6 +223,19 @@ int unlink(const char* path) noexcept {
   static auto* const real = hooks::next<int(const char*)>("unlink");
   hooks::run(hooks::unlinkHook, path);
   return real(path);
+}
+
+int unlinkat(int dirFd, const char* name, int flags) noexcept {
+  static auto* const real = hooks::next<int(int, const char*, int)>("unlinkat");
+  hooks::run(hooks::unlinkatHook, dirFd, name, flags);
+  return real(dirFd, name, flags);
+}
+
+char* mkdtemp(char* pattern) noexcept {
+  static auto* const real = hooks::next<char*(char*)>("mkdtemp");
+  char* made = real(pattern);
+  if (made != nullptr) hooks::run(hooks::mkdtempHook, static_cast<const char*>(made));
+  return made;
 }
 
 int renameat2(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned int flags) noexcept {

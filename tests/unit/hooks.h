@@ -8,8 +8,8 @@
 #include <vector>
 
 // The test binary defines readdir, stat, lstat, fstat, fstatat, mkdir, open,
-// fopen, fwrite, fclose, unlink, renameat2, flock, getrandom and readlink
-// itself; the kiln libraries linked into it call these, which forward to the
+// fopen, fwrite, fclose, unlink, unlinkat, renameat2, flock,
+// mkdtemp, getrandom and readlink itself; the kiln libraries linked into it call these, which forward to the
 // C library and run the hook that a test has set. Every hook is off unless
 // set, and every unit binary links them in and turns them all off before and
 // after each case.
@@ -50,6 +50,12 @@ void refuseUnnamedFiles();
 void refuseExclusiveRename();
 // Runs before each flock, until it returns true.
 void beforeFlock(std::function<bool(int fd)> hook);
+// Runs after each successful open, until it returns true.
+void afterOpen(std::function<bool(const char* path)> hook);
+// Runs after each successful mkdtemp, until it returns true.
+void afterMkdtemp(std::function<bool(const char* path)> hook);
+// Runs before each unlinkat, until it returns true.
+void beforeUnlinkat(std::function<bool(int dirFd, const char* name, int flags)> hook);
 // The next getrandom call gets these bytes (as many as it asks for, the
 // rest zero), so that a name made from them is known beforehand.
 void nextRandomBytes(const std::string& bytes);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -242,14 +243,41 @@ TEST_F(MoveFileTest, CopyThatRunsOutOfSpaceLeavesNothingAtTheDestination) {
 }
 
 TEST_F(MoveFileTest, CopyThatCannotReadLeavesNothingAtTheDestination) {
-  // A directory opens for reading; the first read of it fails.
-  makeDirectories(shm_ / "source");
-  writeFile(shm_ / "source/inside", "inside");
+  // A regular file whose first read fails: its offset 0 is never mapped.
+  const std::string source = "/proc/self/mem";
   const std::string destination = disk_ / "product";
-  expectFatal([&] { moveFile(shm_ / "source", destination); },
-              "kiln: cannot read " + shm_ / "source" + ": Is a directory\n");
+  expectFatal([&] { moveFile(source, destination); }, "kiln: cannot read " + source + ": Input/output error\n");
   EXPECT_FALSE(pathExists(destination));
-  EXPECT_EQ(readFile(shm_ / "source/inside"), "inside");
+}
+
+// The copy reads only a regular file: it never follows a link, never waits
+// for a FIFO's writer and never copies a device's endless bytes.
+TEST_F(MoveFileTest, CopyOfAnythingButARegularFileIsRefusedNamingWhatItIs) {
+  writeFile(shm_ / "target", "linked");
+  struct Row {
+    const char* name;
+    const char* kind;
+    std::function<int(const std::string&)> make;
+  };
+  const Row rows[] = {
+      {"link", "a symbolic link",
+       [&](const std::string& at) { return symlink((shm_ / "target").c_str(), at.c_str()); }},
+      {"directory", "a directory", [](const std::string& at) { return mkdir(at.c_str(), 0755); }},
+      {"fifo", "a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0644); }},
+      {"zero", "a character device",
+       [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 5)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string source = shm_ / row.name;
+    ASSERT_EQ(row.make(source), 0);
+    const std::string destination = disk_ / row.name;
+    expectFatal([&] { moveFile(source, destination); },
+                "kiln: " + source + " is " + row.kind + ", not a regular file\n");
+    EXPECT_FALSE(pathExists(destination));
+    EXPECT_TRUE(pathExists(source));
+  }
+  EXPECT_EQ(testing_support::entries(disk_.path()), std::vector<std::string>{});
 }
 
 // The copy's destination lies on the disk and its source on /dev/shm; each

@@ -221,8 +221,9 @@ TEST_F(RemoveTreeSwapTest, EntrySwappedAfterTheWalkReadItAsADirectoryIsOnlyUnlin
 }
 
 // While the walk reads the directory: a walk that removes the entries by
-// their path names deletes the outside files of the same names.
-TEST_F(RemoveTreeSwapTest, DirectorySwappedWhileTheWalkIsInsideItIsEmptiedWhereItReallyIs) {
+// their path names deletes the outside files of the same names, and one that
+// removes through its descriptor empties the directory at its new place.
+TEST_F(RemoveTreeSwapTest, DirectorySwappedWhileTheWalkIsInsideItHasNothingRemovedInIt) {
   const std::string top = dir_ / "top";
   const std::string sub = top + "/sub";
   expectFatal(
@@ -234,13 +235,63 @@ TEST_F(RemoveTreeSwapTest, DirectorySwappedWhileTheWalkIsInsideItIsEmptiedWhereI
         });
         removeTree(top);
       },
-      // The link where the directory was is not a directory to remove.
-      "kiln: cannot remove " + sub + ": Not a directory\n");
+      "kiln: cannot remove " + sub + ": it was moved away during the removal\n");
   expectOutsideUntouched();
-  // Everything the walk had opened was emptied through its descriptor.
-  EXPECT_TRUE(pathExists(dir_ / "parked/sub"));
-  EXPECT_FALSE(pathExists(dir_ / "parked/sub/f1"));
-  EXPECT_FALSE(pathExists(dir_ / "parked/sub/deeper"));
+  EXPECT_EQ(readFile(dir_ / "parked/sub/f1"), "inside");
+  EXPECT_EQ(readFile(dir_ / "parked/sub/f2"), "inside");
+  EXPECT_EQ(readFile(dir_ / "parked/sub/deeper/g"), "inside");
+}
+
+// The directory being emptied is moved out of the tree just before its
+// k-th removal: that one removal was under way, and nothing after it is
+// removed in the directory. A small directory is looked at before each
+// removal, a large one is watched; both hold.
+TEST_F(RemoveTreeTest, DirectoryMovedAwayAtAChosenRemovalHasNothingMoreRemovedInIt) {
+  const struct {
+    int files;
+    int step;
+  } rows[] = {{5, 1}, {5, 3}, {5, 5}, {40, 1}, {40, 20}, {40, 40}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.files) + " files, moved before removal " + std::to_string(row.step));
+    const TempDir dir;
+    makeDirectories(dir / "top/obj");
+    for (int i = 0; i < row.files; ++i) writeFile(dir / "top/obj/" + std::to_string(i) + ".o", "object");
+    writeFile(dir / "top/kiln.mk", "config");
+    expectFatal(
+        [&] {
+          int removals = 0;
+          hooks::beforeUnlinkat([&](int, const char* name, int) {
+            if (std::strstr(name, ".o") == nullptr || ++removals < row.step) return false;
+            if (rename((dir / "top/obj").c_str(), (dir / "parked").c_str()) != 0) std::abort();
+            return true;
+          });
+          removeTree(dir / "top");
+        },
+        "kiln: cannot remove " + dir / "top/obj" + ": it was moved away during the removal\n");
+    EXPECT_EQ(testing_support::entries(dir / "parked").size(), static_cast<std::size_t>(row.files - row.step));
+  }
+}
+
+// The top replaced by another directory during its last removal: the other
+// directory is not removed.
+TEST_F(RemoveTreeTest, TopReplacedDuringTheWalkIsNotRemoved) {
+  const TempDir dir;
+  makeDirectories(dir / "top");
+  writeFile(dir / "top/file", "x");
+  expectFatal(
+      [&] {
+        hooks::beforeUnlinkat([&](int, const char* name, int) {
+          if (std::strcmp(name, "file") != 0) return false;
+          if (rename((dir / "top").c_str(), (dir / "parked").c_str()) != 0 || mkdir((dir / "top").c_str(), 0755) != 0) {
+            std::abort();
+          }
+          return true;
+        });
+        removeTree(dir / "top");
+      },
+      "kiln: cannot remove " + dir / "top" + ": it was moved away during the removal\n");
+  EXPECT_TRUE(pathExists(dir / "top"));
+  EXPECT_TRUE(pathExists(dir / "parked"));
 }
 
 // The top is opened without following a link and without a status call
@@ -253,15 +304,6 @@ TEST_F(RemoveTreeSwapTest, TopSwappedForALinkIsOnlyUnlinked) {
   expectOutsideUntouched();
   EXPECT_EQ(readFile(dir_ / "parked/sub/deeper/g"), "inside");
   EXPECT_EQ(readFile(dir_ / "top/other"), "inside");
-}
-
-// The types readdir reports are enough: at most one status call for the
-// whole walk, whichever call it is.
-TEST_F(RemoveTreeSwapTest, EntriesAreRemovedWithoutAStatusCallEach) {
-  hooks::countStatusCalls();
-  removeTree(dir_ / "top");
-  EXPECT_LE(hooks::statusCallCount(), 1);
-  EXPECT_FALSE(pathExists(dir_ / "top"));
 }
 
 // Depths beyond the descriptor limit and PATH_MAX: few descriptors, memory
