@@ -53,7 +53,7 @@ void RealBuildEffects::runBuildCommand(const std::string& command, const std::st
 }
 
 void RealBuildEffects::requireProduct(const std::string& workProductPath) {
-  if (!regularFileExists(workProductPath)) fatal(kProductMissingMessage, workProductPath.c_str());
+  if (!existsAsRegularFile(workProductPath)) fatal(kProductMissingMessage, workProductPath.c_str());
 }
 
 void RealBuildEffects::deliverProduct(const std::string& workProductPath, const std::string& finalPath) {

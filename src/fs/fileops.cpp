@@ -18,25 +18,6 @@ constexpr char kCloseOnExecMode[] = "e";
 constexpr char kNotRegularFileMessage[] = "kiln: %s is %s, not a regular file\n";
 constexpr char kNoReaderMessage[] = "kiln: cannot open %s (mode %s): it is a FIFO that no process reads\n";
 
-const char* fileKind(mode_t mode) {
-  switch (mode & S_IFMT) {
-    case S_IFLNK:
-      return "a symbolic link";
-    case S_IFDIR:
-      return "a directory";
-    case S_IFIFO:
-      return "a FIFO";
-    case S_IFCHR:
-      return "a character device";
-    case S_IFBLK:
-      return "a block device";
-    case S_IFSOCK:
-      return "a socket";
-    default:
-      return "of an unknown kind";
-  }
-}
-
 // A descriptor opened with O_NONBLOCK, made to block again: the flag served
 // only the open, and a write into a full pipe must wait, not fail.
 void blockAgain(int fd) {
@@ -123,7 +104,7 @@ std::FILE* openOutputFile(const std::string& path) {
   return writeStream(fd, path);
 }
 
-bool regularFileExists(const std::string& path) {
+bool existsAsRegularFile(const std::string& path) {
   struct stat status;
   if (lstat(path.c_str(), &status) != 0) return false;
   if (!S_ISREG(status.st_mode)) fatalNotRegularFile(path, status.st_mode);
@@ -131,5 +112,5 @@ bool regularFileExists(const std::string& path) {
 }
 
 void fatalNotRegularFile(const std::string& path, mode_t mode) {
-  fatal(kNotRegularFileMessage, path.c_str(), fileKind(mode));
+  fatal(kNotRegularFileMessage, path.c_str(), fileKindName(mode));
 }

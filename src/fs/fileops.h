@@ -64,7 +64,7 @@ std::FILE* openOutputFile(const std::string& path);
 // cannot be read; anything else there (a link, also to a regular file, a
 // directory, a FIFO, a device, a socket) ends the process with the
 // not-a-regular-file report. Never opens anything else, so never blocks.
-bool regularFileExists(const std::string& path);
+bool existsAsRegularFile(const std::string& path);
 // The report that the path holds something that is not a regular file,
 // named by its kind ("a directory"), given by its status mode.
 [[noreturn]] void fatalNotRegularFile(const std::string& path, mode_t mode);
