@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "build/buildrun.h"
 #include "build/pipeline.h"
 #include "cli/diagnostics.h"
 #include "cli/settings.h"
@@ -77,19 +78,6 @@ bool isIgnored(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-// The signals that arrived while the shell ran: the first of each kind.
-struct ReceivedSignals {
-  int keyboard = 0;
-  int ending = 0;
-};
-
-bool isKeyboardSignal(int signal) {
-  for (const int keyboard : kKeyboardSignals) {
-    if (signal == keyboard) return true;
-  }
-  return false;
-}
-
 // kiln's signal handling while the shell runs. The shell stays in kiln's
 // process group, the terminal's foreground group, so the interrupt and quit
 // keys reach make and its recipes directly. SIGTERM and SIGHUP sent to kiln
@@ -100,38 +88,12 @@ bool isKeyboardSignal(int signal) {
 // with kiln's own mask and dispositions.
 class BuildSignals {
  public:
-  BuildSignals() {
-    sigemptyset(&waited_);
-    sigaddset(&waited_, SIGCHLD);
-    for (const int signal : kKeyboardSignals) {
-      if (!isIgnored(signal)) sigaddset(&waited_, signal);
-    }
-    for (const int signal : kEndingSignals) {
-      if (!isIgnored(signal)) sigaddset(&waited_, signal);
-    }
-    sigprocmask(SIG_BLOCK, &waited_, &savedMask_);
-  }
+  BuildSignals() : waited_(waitedSignals()) { sigprocmask(SIG_BLOCK, &waited_, &savedMask_); }
   BuildSignals(const BuildSignals&) = delete;
   BuildSignals& operator=(const BuildSignals&) = delete;
   ~BuildSignals() { sigprocmask(SIG_SETMASK, &savedMask_, nullptr); }
 
-  // Starts `/bin/sh -c 'exec command'` with kiln's environment and
-  // directory and the signal mask kiln had before; -1 when it could not be
-  // started.
-  pid_t startShell(const std::string& command) const {
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setsigmask(&attributes, &savedMask_);
-    std::string name = kShellName;
-    std::string option = kShellCommandOption;
-    std::string text = kShellExec + command;
-    char* argv[] = {name.data(), option.data(), text.data(), nullptr};
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, kShellPath, nullptr, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    return error == 0 ? pid : -1;
-  }
+  pid_t startShell(const std::string& command) const { return ::startShell(command, savedMask_, nullptr); }
 
   // Waits for the shell to end and returns its wait status, or -1 when it
   // cannot be waited for.
@@ -160,18 +122,68 @@ class BuildSignals {
   sigset_t savedMask_;
 };
 
+}  // namespace
+
+bool isKeyboardSignal(int signal) {
+  for (const int keyboard : kKeyboardSignals) {
+    if (signal == keyboard) return true;
+  }
+  return false;
+}
+
+sigset_t waitedSignals() {
+  sigset_t waited;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGCHLD);
+  for (const int signal : kKeyboardSignals) {
+    if (!isIgnored(signal)) sigaddset(&waited, signal);
+  }
+  for (const int signal : kEndingSignals) {
+    if (!isIgnored(signal)) sigaddset(&waited, signal);
+  }
+  return waited;
+}
+
+pid_t startShell(const std::string& command, const sigset_t& mask, const ShellStreams* streams) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (streams != nullptr) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_adddup2(&actions, streams->output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, streams->error, STDERR_FILENO);
+  }
+  posix_spawnattr_setflags(&attributes, flags);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  std::string name = kShellName;
+  std::string option = kShellCommandOption;
+  std::string text = kShellExec + command;
+  char* argv[] = {name.data(), option.data(), text.data(), nullptr};
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, kShellPath, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return error == 0 ? pid : -1;
+}
+
 // The signal that kiln ends by after the build: an ending signal it passed
 // on; else a keyboard signal that ended make; else one that arrived while a
 // build failed (make may stop with a status of its own after an interrupt
 // instead of dying by it); else none.
-int interruptionOf(int status, const ReceivedSignals& received) {
-  if (received.ending != 0) return received.ending;
-  if (status != -1 && WIFSIGNALED(status) && isKeyboardSignal(WTERMSIG(status))) return WTERMSIG(status);
-  if (!commandSucceeded(status)) return received.keyboard;
-  return 0;
+void concludeBuild(int status, const ReceivedSignals& received, const std::string& outputName) {
+  int signal = received.ending;
+  if (signal == 0 && status != -1 && WIFSIGNALED(status) && isKeyboardSignal(WTERMSIG(status))) {
+    signal = WTERMSIG(status);
+  }
+  if (signal == 0 && !commandSucceeded(status)) signal = received.keyboard;
+  // An interrupted build ends kiln by the same signal, so that a calling
+  // shell or make stops too instead of going on with the next command.
+  if (signal != 0) fatalBySignal(signal, kBuildFailedMessage, outputName.c_str());
+  if (!commandSucceeded(status)) fatal(kBuildFailedMessage, outputName.c_str());
 }
-
-}  // namespace
 
 std::int32_t resolveJobCount() {
   if (settings().jobs != 0) return boundedJobCount(settings().jobs, kJobsOptionName);
@@ -230,12 +242,7 @@ void runBuildCommand(const std::string& command, const std::string& outputName) 
     const BuildSignals signals;
     const pid_t pid = signals.startShell(command);
     if (pid > 0) status = signals.waitForShell(pid, received);
-    // An interrupted build ends kiln by the same signal, so that a calling
-    // shell or make stops too instead of going on with the next command.
     // The signal stays blocked until the report is written.
-    if (const int signal = interruptionOf(status, received); signal != 0) {
-      fatalBySignal(signal, kBuildFailedMessage, outputName.c_str());
-    }
+    concludeBuild(status, received, outputName);
   }
-  if (!commandSucceeded(status)) fatal(kBuildFailedMessage, outputName.c_str());
 }

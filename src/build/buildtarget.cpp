@@ -24,9 +24,10 @@ void probeProductPlace(const std::string& productPath) {
   if (!probeNewFile(productPath)) fatalProductExists(productPath);
 }
 
-std::string prepareWorkDirectory(const std::string& outputName) {
+std::string prepareWorkDirectory(BuildRunner& runner, const std::string& outputName) {
   const Settings& s = settings();
   std::string workDir = s.dryRun ? joinPath(s.workRoot, kWorkDirTemplate) : absolutePath(makeWorkDirectory(outputName));
+  if (!s.dryRun) runner.workDirectoryMade(workDir);
   notice(kWorkDirNotice, workDir.c_str());
   echo(kMakeDirEcho, workDir.c_str());
   return workDir;
@@ -39,17 +40,34 @@ std::string prepareBuildDirectory(const std::string& workDir) {
   return absolutePath(buildDir);
 }
 
+// kiln alone: make runs with kiln's own streams, and the product goes into
+// place at once.
+class DirectRunner : public BuildRunner {
+ public:
+  void workDirectoryMade(const std::string&) override {}
+  void runCommand(const std::string& command, const std::string& outputName) override {
+    runBuildCommand(command, outputName);
+  }
+  void awaitDelivery() override {}
+};
+
 }  // namespace
 
 void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
                  const std::string& outputDir) {
+  DirectRunner runner;
+  buildTarget(runner, inputDir, targetName, outputName, outputDir);
+}
+
+void buildTarget(BuildRunner& runner, const std::string& inputDir, const std::string& targetName,
+                 const std::string& outputName, const std::string& outputDir) {
   const Settings& s = settings();
   requireCatalogueTarget(targetName);
   const std::string productPath = joinPath(outputDir, outputName);
   echo(kTargetAnnounce, productPath.c_str(), targetName.c_str());
   probeProductPlace(productPath);
 
-  const std::string workDir = prepareWorkDirectory(outputName);
+  const std::string workDir = prepareWorkDirectory(runner, outputName);
   const std::string buildDir = prepareBuildDirectory(workDir);
   const std::string startDir = currentDirectory();
   const std::string sourceDir = absolutePath(joinPath(inputDir, kSourceSubdir));
@@ -65,7 +83,7 @@ void buildTarget(const std::string& inputDir, const std::string& targetName, con
   echo(kLineFormat, command.c_str());
 
   if (!s.dryRun) {
-    runBuildCommand(command, outputName);
+    runner.runCommand(command, outputName);
     if (!fileExists(workProductPath)) fatal(kProductMissingMessage, workProductPath.c_str());
   }
   const std::string finalPath = joinPath(outputDir, outputName);
@@ -73,6 +91,7 @@ void buildTarget(const std::string& inputDir, const std::string& targetName, con
   echo(kLineFormat, moveLine.c_str());
   if (s.dryRun) return;
 
+  runner.awaitDelivery();
   moveFile(workProductPath, finalPath);
   if (s.keepWorkDir) return;
   enterDirectory(startDir);

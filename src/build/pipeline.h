@@ -4,11 +4,29 @@
 #include <string>
 
 inline constexpr char kJobsEnvVar[] = "KILN_JOBS";
+inline constexpr char kParallelEnvVar[] = "KILN_PARALLEL";
 inline constexpr char kSourceSubdir[] = "src";
 inline constexpr char kBuildSubdir[] = "obj";
 inline constexpr char kConfigFileName[] = "kiln.mk";
 // One whole line: the echoed command and move line, and the objects in kiln.mk.
 inline constexpr char kLineFormat[] = "%s\n";
+
+// Who runs a target build: told of its work directory once made, it runs
+// the build command and says when the product may be delivered. kiln alone
+// runs make at once and delivers at once; a build beside others holds its
+// output and waits for its turn.
+class BuildRunner {
+ public:
+  BuildRunner() = default;
+  BuildRunner(const BuildRunner&) = delete;
+  BuildRunner& operator=(const BuildRunner&) = delete;
+  virtual ~BuildRunner() = default;
+  virtual void workDirectoryMade(const std::string& workDir) = 0;
+  // Returns only when the command ended with status 0, as runBuildCommand.
+  virtual void runCommand(const std::string& command, const std::string& outputName) = 0;
+  // Returns when the product may be moved into place.
+  virtual void awaitDelivery() = 0;
+};
 
 // Builds one catalogue target and delivers it to outputDir/outputName: probe,
 // work and build directories, source directory, kiln.mk, make, product check,
@@ -16,6 +34,20 @@ inline constexpr char kLineFormat[] = "%s\n";
 // and creates nothing but the short-lived probe. Returns only on success.
 void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
                  const std::string& outputDir);
+// The same, run by `runner`.
+void buildTarget(BuildRunner& runner, const std::string& inputDir, const std::string& targetName,
+                 const std::string& outputName, const std::string& outputDir);
+
+// Builds every catalogue target into outputDir, up to `width` at once, and
+// is seen as the builds one after another in catalogue order: each target's
+// output (kiln's lines, make's own on each stream, the log) comes as one
+// block when the targets before it are delivered, held in unnamed files
+// until then; a product is delivered only after every earlier one. The first
+// failure in catalogue order ends the run as it would alone; the builds behind
+// it are stopped with everything they started, their output discarded and
+// their work directories removed. An interrupt reaches the build in front;
+// kiln then stops the others and dies by it. Returns when all are delivered.
+void buildAllInParallel(const std::string& inputDir, const std::string& outputDir, int width);
 
 // Writes kiln.mk for make: tool paths, extras, directories, product path and
 // the target's objects. Ends the process when it cannot be opened or a tool

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "build/pipeline.h"
 #include "catalogue/catalogue.h"
 #include "cli/diagnostics.h"
 #include "cli/settings.h"
@@ -27,6 +28,8 @@ constexpr char kNoTargetMessage[] = "kiln: no target given; use --target NAME or
 constexpr char kAllConflictMessage[] = "kiln: --all cannot be combined with --config-c or --config-a\n";
 constexpr char kAllOutputNameMessage[] = "kiln: --all cannot be combined with --output-name\n";
 constexpr char kNoExtensionMessage[] = "kiln: the output name needs an extension, as in NAME.EXT\n";
+constexpr char kParallelOptionName[] = "--parallel";
+constexpr char kBadParallelMessage[] = "kiln: the parallel count from %s must be at least 1\n";
 
 bool takeInputCandidate(const std::string& candidate) {
   if (!fileExists(candidate)) return false;
@@ -83,6 +86,24 @@ void checkOutputName() {
   if (fileExtension(s.outputName).empty()) fatalUnlogged(kNoExtensionMessage);
 }
 
+// --parallel when given, else $KILN_PARALLEL read as strtol does, else 1.
+// A count below 1 builds nothing and is refused; one above the number of
+// targets only means that all of them start at once.
+void resolveParallelCount() {
+  Settings& s = settings();
+  const char* source = kParallelOptionName;
+  if (s.parallel == 0) {
+    const char* value = std::getenv(kParallelEnvVar);
+    if (value == nullptr) {
+      s.parallel = 1;
+      return;
+    }
+    source = kParallelEnvVar;
+    s.parallel = parseDecimal(value);
+  }
+  if (s.parallel < 1) fatalUnlogged(kBadParallelMessage, source);
+}
+
 void makeAbsolute(std::string& path) {
   if (!path.empty()) path = absolutePath(path);
 }
@@ -95,6 +116,7 @@ void resolveSettings(int argc, char** argv) {
   checkTargetChoice();
   checkAllCombinations();
   checkOutputName();
+  resolveParallelCount();
   makeAbsolute(s.workRoot);
   makeAbsolute(s.outputDir);
   makeAbsolute(s.configPath);

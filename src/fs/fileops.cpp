@@ -478,6 +478,10 @@ std::FILE* openFileNoFollow(const std::string& path) {
   return stream;
 }
 
+int openUnnamedFile(const std::string& directory) {
+  return open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
 bool probeNewFile(const std::string& path) {
   // Anything at the name counts, whatever it is; lstat neither opens nor
   // follows it, so nothing there can block the probe.

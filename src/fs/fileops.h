@@ -26,6 +26,11 @@ bool changeDirectory(const std::string& path);
 // blocks, also not on a FIFO.
 bool fileExists(const std::string& path);
 
+// An unnamed file in the directory, open for reading and writing and
+// close-on-exec, that vanishes with its last descriptor; -1 (errno set) when
+// the directory cannot hold one. Never reports.
+int openUnnamedFile(const std::string& directory);
+
 // The operations: each succeeds or ends the process with a report.
 
 // Afterwards the path is a directory: created, or found already there.
