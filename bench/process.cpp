@@ -1,7 +1,6 @@
 #include "process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,54 +14,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "process/child.h"
 #include "support.h"
 
 namespace {
 
-// The argument and environment vectors as posix_spawn and execve take them.
-// They point into the strings they were built from, which must outlive them;
-// both are built before a fork, so that the child allocates nothing.
-class ExecArguments {
- public:
-  ExecArguments(const std::vector<std::string>& words, const std::vector<std::string>& environment)
-      : argv_(pointersTo(words)), envp_(pointersTo(environment)) {}
-
-  const char* program() const { return argv_.front(); }
-  char* const* argv() const { return argv_.data(); }
-  char* const* envp() const { return envp_.data(); }
-
- private:
-  static std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (const auto& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-  }
-
-  std::vector<char*> argv_;
-  std::vector<char*> envp_;
-};
-
-// The standard streams and the directory of a spawned command.
-class SpawnActions {
- public:
-  SpawnActions(const Command& command, const std::string& errorPath) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions_, 1, command.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions_, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!command.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions_, command.cwd.c_str());
-  }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
+// The command as the child process library takes it: standard input from
+// /dev/null, standard output and error into files.
+child_process::Command childCommand(const Command& command, const std::vector<std::string>& environment,
+                                    const std::string& errorPath) {
+  child_process::Command child;
+  child.argv = command.argv;
+  child.environment = environment;
+  child.directory = command.cwd;
+  child.outPath = command.stdoutPath;
+  child.errPath = errorPath;
+  return child;
+}
 
 double secondsOf(const timeval& time) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
@@ -76,7 +44,7 @@ double secondsOf(const timeval& time) {
 
 // In the forked child: the standard streams and the directory, then the
 // exec, stopped for the parent that traces it.
-[[noreturn]] void execTraced(const Command& command, const ExecArguments& exec) {
+[[noreturn]] void execTraced(const Command& command, const child_process::ExecVectors& exec) {
   const int out = open(command.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int null = open("/dev/null", O_RDWR);
   if (out < 0 || null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0) _exit(126);
@@ -125,25 +93,27 @@ long peakAtExit(pid_t pid, const char* program) {
 }  // namespace
 
 Outcome Runner::run(const Command& command) const {
-  const ExecArguments exec(command.argv, environment_);
-  const SpawnActions actions(command, errorPath_);
-
+  const child_process::Command child = childCommand(command, environment_, errorPath_);
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, exec.program(), actions.get(), nullptr, exec.argv(), exec.envp());
   int status = 0;
   struct rusage usage {};
-  if (error == 0 && wait4(pid, &status, 0, &usage) != pid) die("wait4 failed: %s", std::strerror(errno));
+  try {
+    status = child_process::Child(child).wait(&usage);
+  } catch (const std::exception& failure) {
+    die("%s", failure.what());
+  }
   const auto stop = std::chrono::steady_clock::now();
 
-  if (error != 0) die("cannot start %s: %s", exec.program(), std::strerror(error));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) dieOfFailedCommand(command, status, errorPath_);
   return {std::chrono::duration<double>(stop - start).count(), secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime),
           usage.ru_maxrss};
 }
 
 long ownPeakRssKiB(const Command& command, const std::vector<std::string>& environment) {
-  const ExecArguments exec(command.argv, environment);
+  // The one run that is not started by the child process library: it must
+  // ask to be traced between its fork and its exec.
+  const child_process::Command child = childCommand(command, environment, "/dev/null");
+  const child_process::ExecVectors exec(child);
   const pid_t pid = fork();
   if (pid < 0) die("fork failed: %s", std::strerror(errno));
   if (pid == 0) execTraced(command, exec);

@@ -1,40 +1,26 @@
 #include "check.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
+#include <iterator>
+
+#include "process/child.h"
 
 namespace fuzzing {
 
 namespace {
 
 constexpr char kPropertyFailedFormat[] = "\nproperty broken: %s\n  with: \"%s\"\n";
-constexpr char kSpawnFailedFormat[] = "cannot run %s: %s\n";
+constexpr char kSpawnFailedFormat[] = "%s\n";
 constexpr const char* kProgramDirectories[] = {"/usr/local/bin", "/usr/bin", "/bin"};
-constexpr const char* kProgramEnvironment[] = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", nullptr};
+constexpr const char* kProgramEnvironment[] = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
 
-[[noreturn]] void cannotRun(const std::string& program, int error) {
-  std::fprintf(stderr, kSpawnFailedFormat, program.c_str(), std::strerror(error));
+[[noreturn]] void cannotRun(const char* reason) {
+  std::fprintf(stderr, kSpawnFailedFormat, reason);
   std::abort();
-}
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return text;
-    }
-  }
 }
 
 }  // namespace
@@ -85,30 +71,17 @@ std::vector<std::string> splitAtNul(const std::string& text) {
 }
 
 ProgramOutput runProgram(const std::string& program, const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-  args.push_back(nullptr);
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) cannotRun(program, errno);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = -1;
-  const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(),
-                                const_cast<char* const*>(kProgramEnvironment));
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  if (error != 0) cannotRun(program, error);
-  ProgramOutput result;
-  result.out = readAll(pipeEnds[0]);
-  close(pipeEnds[0]);
-  while (waitpid(child, &result.waitStatus, 0) < 0) {
-    if (errno != EINTR) cannotRun(program, errno);
+  child_process::Command command;
+  command.program = program;
+  command.argv = argv;
+  command.environment.assign(std::begin(kProgramEnvironment), std::end(kProgramEnvironment));
+  command.errPath = "/dev/null";
+  try {
+    const child_process::Result result = child_process::run(command);
+    return {result.waitStatus, result.out};
+  } catch (const std::exception& failure) {
+    cannotRun(failure.what());
   }
-  return result;
 }
 
 std::string temporaryPattern(const std::string& name) {
@@ -121,7 +94,7 @@ std::string systemProgram(const std::string& name) {
     std::string path = std::string(directory) + "/" + name;
     if (access(path.c_str(), X_OK) == 0) return path;
   }
-  cannotRun(name, ENOENT);
+  cannotRun(("cannot find " + name).c_str());
 }
 
 }  // namespace fuzzing

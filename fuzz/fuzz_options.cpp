@@ -39,6 +39,7 @@
 #include "cli/settings.h"
 #include "coverage.h"
 #include "fs/paths.h"
+#include "fs/workdir.h"
 
 using fuzzing::require;
 
@@ -47,9 +48,7 @@ extern "C" [[noreturn]] void __real_exit(int status);  // NOLINT(bugprone-reserv
 
 namespace {
 
-constexpr const char* kEnvironmentNames[] = {"KILN_KIT_PATH", "KILN_PATH", "TMPDIR"};
-constexpr char kInputFileName[] = "Kilnfile";
-constexpr char kDefaultWorkRoot[] = "/tmp";
+constexpr const char* kEnvironmentNames[] = {kInputSearchEnvVar, kInputSearchEnvVarFallback, kWorkRootEnvVar};
 
 // Where the child is, for the exit() it may call.
 enum class Stage { parent, parsing, resolving, checking };

@@ -17,7 +17,6 @@ using fuzzing::require;
 
 namespace {
 
-constexpr char kQuote = '\'';
 // One argument of execve can hold at most 32 pages.
 constexpr std::size_t kLongestShellWord = 100000;
 
@@ -28,12 +27,12 @@ bool readQuotedWord(const std::string& word, std::string& text) {
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = word[i];
     if (quoted) {
-      if (c == kQuote) {
+      if (c == kPathQuote) {
         quoted = false;
       } else {
         text += c;
       }
-    } else if (c == kQuote) {
+    } else if (c == kPathQuote) {
       quoted = true;
     } else if (c == '\\' && i + 1 < word.size()) {
       text += word[++i];
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzzing::inputText(data, size);
   if (path.find('\0') != std::string::npos) return 0;
   const std::string quoted = quotePath(path);
-  require(quoted.size() >= 2 && quoted.front() == kQuote && quoted.back() == kQuote,
+  require(quoted.size() >= 2 && quoted.front() == kPathQuote && quoted.back() == kPathQuote,
           "the quoted path begins and ends with a quote", path);
   std::string read;
   require(readQuotedWord(quoted, read) && read == path, "the quoted word reads back as the path", path);

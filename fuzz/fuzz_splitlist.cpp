@@ -11,20 +11,19 @@
 #include <vector>
 
 #include "check.h"
+#include "cli/resolve.h"
 #include "tools/toollookup.h"
 
 using fuzzing::require;
 
 namespace {
 
-constexpr char kInputSearchSet[] = ":;";
-
 std::string delimiterSet(const std::string& input, std::size_t& listStart) {
   if (input.empty()) return kSearchPathDelimiters;
   const unsigned choice = static_cast<unsigned char>(input[0]) & 3U;
   listStart = 1;
   if (choice == 0) return kSearchPathDelimiters;
-  if (choice == 1) return kInputSearchSet;
+  if (choice == 1) return kInputSearchSeparators;
   const std::size_t count = choice == 2 ? 1 : 2;
   std::string set = input.substr(1, count);
   listStart += set.size();

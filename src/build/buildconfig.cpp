@@ -41,10 +41,10 @@ std::string pathValue(const std::string& path) {
 // it says nothing of a full disk. The lines are written through the
 // stream's buffer, so the failure shows at the last flush or the close; the
 // error of an earlier failed write is gone by then, and EIO stands for it.
-void closeBuildConfig(std::FILE* file, const std::string& configFilePath) {
-  int error = flushStream(file);
+void closeBuildConfig(FileStream& file, const std::string& configFilePath) {
+  int error = flushStream(file.get());
   errno = 0;
-  if (std::fclose(file) != 0 && error == 0) error = streamError();
+  if (!file.close() && error == 0) error = streamError();
   if (error != 0) fatalWriteFailure(configFilePath, error);
 }
 
@@ -54,7 +54,8 @@ void writeBuildConfig(const std::string& configFilePath, const std::string& sour
                       const std::string& workProductPath, const std::string& targetName) {
   const Settings& s = settings();
   // Not through a link: in a reused work directory one may stand there.
-  std::FILE* file = openFileNoFollow(configFilePath);
+  FileStream config(openFileNoFollow(configFilePath));
+  std::FILE* file = config.get();
   // Each tool is looked up just before its line, so a missing tool leaves
   // the lines of the tools before it.
   std::fprintf(file, kToolLineA, pathValue(requireTool(kToolNameA)).c_str());
@@ -71,5 +72,5 @@ void writeBuildConfig(const std::string& configFilePath, const std::string& sour
   std::fprintf(file, kLineFormat, targetItemsText(targetName).c_str());
   if (!s.configLineC.empty()) std::fprintf(file, kConfigLineCFormat, s.configLineC.c_str());
   if (!s.configPath.empty()) std::fprintf(file, kConfigPathLine, pathValue(s.configPath).c_str());
-  closeBuildConfig(file, configFilePath);
+  closeBuildConfig(config, configFilePath);
 }

@@ -11,13 +11,14 @@
 #include <cstdio>
 
 #include "build/buildrun.h"
+#include "build/effects.h"
 #include "build/parallel.h"
 #include "build/pipeline.h"
 #include "catalogue/catalogue.h"
 #include "cli/diagnostics.h"
 #include "cli/settings.h"
 #include "fs/fileops.h"
-#include "fs/paths.h"
+#include "fs/handles.h"
 
 namespace {
 
@@ -69,23 +70,6 @@ void writeAll(int fd, const char* data, std::size_t size) {
 
 int duplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 // The pipes make writes into while a member holds its output: one for each
 // stream, or one for both when kiln's two streams are one file, so that
 // their order within it stays as make wrote it.
@@ -99,7 +83,7 @@ struct RelayPipes {
     open(output, outputEnd);
     if (!shared) open(error, errorEnd);
   }
-  ShellStreams streams() const { return {outputEnd.get(), errorEnd.open() ? errorEnd.get() : outputEnd.get()}; }
+  ShellStreams streams() const { return {outputEnd.get(), errorEnd.valid() ? errorEnd.get() : outputEnd.get()}; }
 
  private:
   static void open(Descriptor& readEnd, Descriptor& writeEnd) {
@@ -111,12 +95,13 @@ struct RelayPipes {
   }
 };
 
-// A member's side of the run. While behind, standard output, standard
-// error and the log are the held files; in front they are kiln's own again,
-// once what was held has been written there.
-class HeldRunner : public BuildRunner {
+// A member's effects: the real ones, but for its output and its turn. While
+// behind, standard output, standard error and the log are the held files;
+// in front they are kiln's own again, once what was held has been written
+// there. It tells the run of its work directory, and delivers only in front.
+class HeldEffects : public RealBuildEffects {
  public:
-  explicit HeldRunner(const MemberChannels& channels) : channels_(channels), front_(channels.heldOutput < 0) {
+  explicit HeldEffects(const MemberChannels& channels) : channels_(channels), front_(channels.heldOutput < 0) {
     if (front_) return;
     realOutput_ = duplicate(STDOUT_FILENO);
     realError_ = duplicate(STDERR_FILENO);
@@ -127,18 +112,19 @@ class HeldRunner : public BuildRunner {
     if (realLog_ != nullptr) s.logFile = fdopen(duplicate(channels_.heldLog), "w");
   }
 
-  void workDirectoryMade(const std::string& workDir) override {
-    workDir_ = workDir;
-    sendControl(channels_.control, kWorkDirMessage + workDir + '\n');
+  std::string makeWorkDirectory(const std::string& outputName) override {
+    workDir_ = RealBuildEffects::makeWorkDirectory(outputName);
+    sendControl(channels_.control, kWorkDirMessage + workDir_ + '\n');
+    return workDir_;
   }
 
-  void runCommand(const std::string& command, const std::string& outputName) override;
+  void runBuildCommand(const std::string& command, const std::string& outputName) override;
 
   // The gate before delivery: every earlier product must be in place.
-  void awaitDelivery() override {
-    if (front_) return;
-    if (readControl(channels_.control, true) != Word::front) stop(-1);
+  void deliverProduct(const std::string& workProductPath, const std::string& finalPath) override {
+    if (!front_ && readControl(channels_.control, true) != Word::front) stop(-1);
     comeToFront();
+    RealBuildEffects::deliverProduct(workProductPath, finalPath);
   }
 
  private:
@@ -215,7 +201,7 @@ class HeldRunner : public BuildRunner {
 // every job it runs get the signal (GNU make passes on only SIGTERM, and
 // after a SIGHUP of its own would wait for its jobs for good); and a
 // stopped member ends the whole group.
-void HeldRunner::runCommand(const std::string& command, const std::string& outputName) {
+void HeldEffects::runBuildCommand(const std::string& command, const std::string& outputName) {
   std::fflush(stderr);
   flushStandardOutput();
   takeTurnIfGiven(-1);
@@ -226,7 +212,7 @@ void HeldRunner::runCommand(const std::string& command, const std::string& outpu
   sigprocmask(SIG_BLOCK, &waited, &savedMask);
   const Descriptor signals(signalfd(-1, &waited, SFD_CLOEXEC | SFD_NONBLOCK));
   const ShellStreams streams = pipes.streams();
-  const pid_t make = pipes.output.open() ? startShell(command, savedMask, &streams) : -1;
+  const pid_t make = pipes.output.valid() ? startShell(command, savedMask, &streams) : -1;
   pipes.outputEnd.reset();
   pipes.errorEnd.reset();
   ReceivedSignals received;
@@ -276,11 +262,11 @@ void replayHeld(int held, int fd) {
 
 void runMember(const MemberChannels& channels, std::size_t index, const std::string& inputDir,
                const std::string& outputDir) {
-  HeldRunner runner(channels);
+  HeldEffects effects(channels);
   // Alone, kiln stays in the source directory after a target whose work
   // directory it keeps, and the next target starts from there.
-  if (index > 0 && settings().keepWorkDir) changeDirectory(absolutePath(joinPath(inputDir, kSourceSubdir)));
+  if (index > 0 && settings().keepWorkDir) changeDirectory(sourceDirectory(inputDir));
   const char* name = kTargetCatalogue[index].name;
-  buildTarget(runner, inputDir, name, name, outputDir);
+  buildTarget(effects, inputDir, name, name, outputDir);
   endAs(0);
 }

@@ -5,28 +5,12 @@
 
 inline constexpr char kJobsEnvVar[] = "KILN_JOBS";
 inline constexpr char kParallelEnvVar[] = "KILN_PARALLEL";
-inline constexpr char kSourceSubdir[] = "src";
-inline constexpr char kBuildSubdir[] = "obj";
-inline constexpr char kConfigFileName[] = "kiln.mk";
+// The quote put around every path that enters the build command.
+inline constexpr char kPathQuote = '\'';
 // One whole line: the echoed command and move line, and the objects in kiln.mk.
 inline constexpr char kLineFormat[] = "%s\n";
 
-// Who runs a target build: told of its work directory once made, it runs
-// the build command and says when the product may be delivered. kiln alone
-// runs make at once and delivers at once; a build beside others holds its
-// output and waits for its turn.
-class BuildRunner {
- public:
-  BuildRunner() = default;
-  BuildRunner(const BuildRunner&) = delete;
-  BuildRunner& operator=(const BuildRunner&) = delete;
-  virtual ~BuildRunner() = default;
-  virtual void workDirectoryMade(const std::string& workDir) = 0;
-  // Returns only when the command ended with status 0, as runBuildCommand.
-  virtual void runCommand(const std::string& command, const std::string& outputName) = 0;
-  // Returns when the product may be moved into place.
-  virtual void awaitDelivery() = 0;
-};
+class BuildEffects;
 
 // Builds one catalogue target and delivers it to outputDir/outputName: probe,
 // work and build directories, source directory, kiln.mk, make, product check,
@@ -34,8 +18,10 @@ class BuildRunner {
 // and creates nothing but the short-lived probe. Returns only on success.
 void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
                  const std::string& outputDir);
-// The same, run by `runner`.
-void buildTarget(BuildRunner& runner, const std::string& inputDir, const std::string& targetName,
+
+// The same steps, with every effect after the probe done by `effects`
+// (build/effects.h): the ones the settings choose, or a test's own.
+void buildTarget(BuildEffects& effects, const std::string& inputDir, const std::string& targetName,
                  const std::string& outputName, const std::string& outputDir);
 
 // Builds every catalogue target into outputDir, up to `width` at once, and
@@ -48,6 +34,9 @@ void buildTarget(BuildRunner& runner, const std::string& inputDir, const std::st
 // their work directories removed. An interrupt reaches the build in front;
 // kiln then stops the others and dies by it. Returns when all are delivered.
 void buildAllInParallel(const std::string& inputDir, const std::string& outputDir, int width);
+
+// The kit's source directory, absolute: where make runs.
+std::string sourceDirectory(const std::string& inputDir);
 
 // Writes kiln.mk for make: tool paths, extras, directories, product path and
 // the target's objects. Ends the process when it cannot be opened or a tool

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr char kInputFileName[] = "Kilnfile";
-constexpr char kInputSearchEnvVar[] = "KILN_KIT_PATH";
-constexpr char kInputSearchEnvVarFallback[] = "KILN_PATH";
-constexpr char kInputSearchSeparators[] = ":;";
-
 // The installed kit's directory relative to the directory of the program,
 // fixed when kiln is configured (bindir to datadir, then kiln/kit).
 constexpr char kInstalledKitDir[] = KILN_INSTALLED_KIT_DIR;

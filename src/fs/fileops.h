@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "fs/handles.h"
+
 // Every directory kiln creates itself gets these bits (less the umask).
 inline constexpr mode_t kDirectoryMode = 0775;
 inline constexpr std::size_t kCopyBlockSize = 8192;
 inline constexpr char kReadMode[] = "r";
-inline constexpr char kCopyReadMode[] = "rb";
-inline constexpr char kCopyWriteMode[] = "wb";
 
 // The tests: each returns a flag and never reports.
 

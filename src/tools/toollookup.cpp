@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr char kToolRootSubdir[] = "usr/bin";
+constexpr char kToolSubdir[] = "bin";
 constexpr char kToolNotFoundMessage[] = "kiln: cannot find the tool %s\n";
 
 // A variable that is set to the empty text is present and empty, not absent.

@@ -5,8 +5,6 @@
 #include <vector>
 
 inline constexpr char kToolRootEnvVar[] = "KILN_TOOLCHAIN";
-inline constexpr char kToolRootSubdir[] = "usr/bin";
-inline constexpr char kToolSubdir[] = "bin";
 inline constexpr char kToolDirEnvVar[] = "KILN_TOOLDIR";
 inline constexpr char kToolSearchPathEnvVar[] = "PATH";
 inline constexpr char kSearchPathDelimiters[] = ":";

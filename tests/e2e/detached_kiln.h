@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "process/child.h"
 #include "support/process.h"
 
 namespace testing_support {
@@ -36,8 +37,9 @@ class DetachedKiln {
   bool groupIsGone() const;
 
  private:
-  pid_t pid_ = -1;
-  int pipeFd_ = -1;
+  child_process::Command command_;
+  child_process::Child child_;
+  pid_t pid_;
   bool reaped_ = false;
 };
 

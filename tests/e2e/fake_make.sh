@@ -61,6 +61,9 @@ case ${FAKE_MODE:-product} in
     for sig in TERM HUP; do
       trap "kill -s $sig $job; wait $job; echo stopped > '$work/stopped'; trap - $sig; kill -s $sig $$" $sig
     done
+    # Some makes stop with a status of their own after the keyboard's
+    # signals instead of dying by them.
+    if [ "${FAKE_ON_INTERRUPT:-}" = exit ]; then trap 'exit 2' INT QUIT; fi
     printf '%s\n' $$ $job > "$rec/pids"
     echo ready > "$rec/ready"
     wait $job

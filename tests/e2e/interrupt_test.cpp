@@ -60,17 +60,22 @@ std::string describe(int status) {
 }
 
 // Ctrl-C and Ctrl-\ reach make directly; kiln reports and then dies by the
-// same signal, so a calling shell sees an interrupted command and stops.
+// same signal, so a calling shell sees an interrupted command and stops:
+// also when make stops with a failure status of its own instead of dying by
+// the signal.
 TEST_F(InterruptTest, KeyboardSignalToTheGroupStopsMakeAndEndsKilnByIt) {
-  for (const int signal : {SIGINT, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal));
-    removeAll(tmpDir());
-    makeDirectories(tmpDir());
-    const auto kiln = startWaitingBuild(args());
-    ASSERT_EQ(kill(-kiln->pid(), signal), 0);
-    const int status = kiln->wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
-    expectFailedBuildReported();
+  for (const char* onInterrupt : {"die", "exit"}) {
+    env["FAKE_ON_INTERRUPT"] = onInterrupt;
+    for (const int signal : {SIGINT, SIGQUIT}) {
+      SCOPED_TRACE(std::string("make's reaction: ") + onInterrupt + ", " + strsignal(signal));
+      removeAll(tmpDir());
+      makeDirectories(tmpDir());
+      const auto kiln = startWaitingBuild(args());
+      ASSERT_EQ(kill(-kiln->pid(), signal), 0);
+      const int status = kiln->wait();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
+      expectFailedBuildReported();
+    }
   }
 }
 

@@ -167,6 +167,22 @@ TEST_F(ParallelTest, SeenExactlyAsTheRunOneTargetAfterAnother) {
 
 namespace {
 
+// tac floods both streams while cat, in front, still builds: megabytes held
+// in files come out whole and in their place.
+TEST_F(ParallelTest, HeldOutputOfMegabytesComesOutWhole) {
+  env["FAKE_MODE"] = "product";
+  env["FAKE_FLOOD"] = "tac";
+  const Observed alone = sequential({"-v"});
+  ASSERT_GT(alone.out.size(), 4000000u);
+  ASSERT_GT(alone.err.size(), 2000000u);
+  const Observed side = parallel({"-v"}, reversed(), 24);
+  EXPECT_EQ(side.status, 0);
+  // Compared as flags: a difference printed whole would be megabytes long.
+  EXPECT_TRUE(side.out == alone.out) << side.out.size() << " bytes, alone " << alone.out.size();
+  EXPECT_TRUE(side.err == alone.err) << side.err.size() << " bytes, alone " << alone.err.size();
+  EXPECT_EQ(side.log, alone.log);
+}
+
 TEST_F(ParallelTest, TheVariableGivesTheCountWhenTheOptionDoesNot) {
   env["FAKE_MODE"] = "product";
   const Observed alone = sequential({});

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "pipeline_fixture.h"
+#include "support/catalogue_names.h"
 
 using namespace testing_support;
 
@@ -164,16 +165,30 @@ TEST_F(SettingsTest, AnEmptyArgumentVectorSkipsTheProgramDirectory) {
   EXPECT_EQ(r.err.rfind("kiln: no target given", 0), 0u) << r.err;
 }
 
+// With --keep-work-dir kiln stays in the source directory after a target,
+// so in --all a path made absolute only later would name a place under it.
 TEST_F(SettingsTest, RelativePathsAreMadeAbsoluteAgainstTheStartDirectory) {
   makeDirectories(path("out/sub"));
-  const RunResult r = runKiln({"--input", "../kit/Kilnfile", "--target", "cat", "--output-dir", ".", "--work-root", "w",
-                               "--config-path", "user.mk", "-v", "--keep-work-dir"},
-                              env, path("out"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(pathExists(path("out/cat")));
-  EXPECT_NE(r.out.find("cd " + path("out/../kit/src") + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(makeConfig().find("KILN_INCLUDE := " + path("out/user.mk") + "\n"), std::string::npos);
-  EXPECT_TRUE(pathExists(path("out/w/cat/kiln.mk")));
+  for (const std::vector<std::string>& targets : {std::vector<std::string>{"--target", "cat"}, {"--all"}}) {
+    SCOPED_TRACE(targets[0]);
+    std::vector<std::string> args = {"--input", "../kit/Kilnfile", "--output-dir", ".",  "--work-root",
+                                     "w",       "--config-path",   "user.mk",      "-v", "--keep-work-dir"};
+    args.insert(args.end(), targets.begin(), targets.end());
+    const RunResult r = runKiln(args, env, path("out"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = targets.size() == 1 ? kCatalogueNames : std::vector<std::string>{"cat"};
+    for (const std::string& name : names) EXPECT_TRUE(pathExists(path("out/" + name))) << name;
+    std::size_t changes = 0;
+    for (const std::string& line : lines(r.out)) {
+      if (line.rfind("cd ", 0) != 0) continue;
+      EXPECT_EQ(line, "cd " + path("out/../kit/src"));
+      ++changes;
+    }
+    EXPECT_EQ(changes, names.size());
+    EXPECT_NE(makeConfig().find("KILN_INCLUDE := " + path("out/user.mk") + "\n"), std::string::npos);
+    EXPECT_TRUE(pathExists(path("out/w/cat/kiln.mk")));
+    for (const std::string& name : names) removeAll(path("out/" + name));
+  }
 }
 
 TEST_F(SettingsTest, AnUnopenableLogEndsTheRunBeforeAnyBuild) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cli/settings.h"
+#include "fs/workdir.h"
 #include "support/tempdir.h"
 #include "tools/toollookup.h"
 
@@ -19,7 +20,7 @@ namespace testing_support {
 
 namespace {
 
-const char* const kVariables[] = {"KILN_TOOLCHAIN", "KILN_TOOLDIR", "PATH", "TMPDIR"};
+const char* const kVariables[] = {kToolRootEnvVar, kToolDirEnvVar, kToolSearchPathEnvVar, kWorkRootEnvVar};
 
 std::optional<std::string> readVariable(const char* name) {
   const char* value = std::getenv(name);

@@ -2,14 +2,19 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace hooks {
 
@@ -29,6 +34,8 @@ std::function<bool(const char*)> unlinkHook;
 bool noUnnamedFiles = false;
 bool noExclusiveRename = false;
 std::function<bool(int)> flockHook;
+std::optional<std::string> randomBytes;
+std::optional<std::string> programLink;
 
 // The C library's own definition of a function that this binary replaces.
 template <typename Function>
@@ -57,6 +64,17 @@ void noteStatusCall() {
   if (countingStatus) ++statusCalls;
 }
 
+// Turns every hook off around each case of the binary, whatever its fixture.
+class HookReset : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& /*test*/) override { reset(); }
+  void OnTestEnd(const testing::TestInfo& /*test*/) override { reset(); }
+};
+
+const bool kHookResetInstalled = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new HookReset);
+  return true;
+}();
+
 }  // namespace
 
 void afterReaddir(std::function<bool(DIR*, const dirent*)> hook) { readdirHook = std::move(hook); }
@@ -82,6 +100,8 @@ void beforeUnlink(std::function<bool(const char*)> hook) { unlinkHook = std::mov
 void refuseUnnamedFiles() { noUnnamedFiles = true; }
 void refuseExclusiveRename() { noExclusiveRename = true; }
 void beforeFlock(std::function<bool(int)> hook) { flockHook = std::move(hook); }
+void nextRandomBytes(const std::string& bytes) { randomBytes = bytes; }
+void programLinkReads(const std::string& target) { programLink = target; }
 
 void reset() {
   readdirHook = nullptr;
@@ -96,6 +116,8 @@ void reset() {
   noUnnamedFiles = false;
   noExclusiveRename = false;
   flockHook = nullptr;
+  randomBytes.reset();
+  programLink.reset();
 }
 
 }  // namespace hooks
@@ -199,6 +221,23 @@ int renameat2(int fromDirFd, const char* from, int toDirFd, const char* to, unsi
     return -1;
   }
   return real(fromDirFd, from, toDirFd, to, flags);
+}
+
+ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags) {
+  static auto* const real = hooks::next<ssize_t(void*, std::size_t, unsigned int)>("getrandom");
+  if (!hooks::randomBytes) return real(buffer, length, flags);
+  std::memset(buffer, 0, length);
+  std::memcpy(buffer, hooks::randomBytes->data(), std::min(length, hooks::randomBytes->size()));
+  hooks::randomBytes.reset();
+  return static_cast<ssize_t>(length);
+}
+
+ssize_t readlink(const char* __restrict path, char* __restrict buffer, std::size_t size) noexcept {
+  static auto* const real = hooks::next<ssize_t(const char*, char*, std::size_t)>("readlink");
+  if (!hooks::programLink || std::strcmp(path, "/proc/self/exe") != 0) return real(path, buffer, size);
+  const std::size_t length = std::min(size, hooks::programLink->size());
+  std::memcpy(buffer, hooks::programLink->data(), length);
+  return static_cast<ssize_t>(length);
 }
 
 int flock(int fd, int operation) noexcept {

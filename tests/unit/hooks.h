@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "support/fixture.h"
-
 // The test binary defines readdir, stat, lstat, fstat, fstatat, mkdir, open,
-// fopen, fwrite, fclose, unlink, renameat2 and flock itself; the kiln
-// libraries linked into it call these, which forward to the C library and
-// run the hook that a test has set. Every hook is off unless set.
+// fopen, fwrite, fclose, unlink, renameat2, flock, getrandom and readlink
+// itself; the kiln libraries linked into it call these, which forward to the
+// C library and run the hook that a test has set. Every hook is off unless
+// set, and every unit binary links them in and turns them all off before and
+// after each case.
 namespace hooks {
 
 // Runs after each readdir that returned an entry, until it returns true.
@@ -50,21 +50,14 @@ void refuseUnnamedFiles();
 void refuseExclusiveRename();
 // Runs before each flock, until it returns true.
 void beforeFlock(std::function<bool(int fd)> hook);
+// The next getrandom call gets these bytes (as many as it asks for, the
+// rest zero), so that a name made from them is known beforehand.
+void nextRandomBytes(const std::string& bytes);
+// From now on, readlink of /proc/self/exe reads `target`, cut to the
+// caller's buffer as the system cuts it.
+void programLinkReads(const std::string& target);
 
 // Turns every hook off.
 void reset();
-
-// The common fixture, with every hook off before and after each case.
-class HookedTest : public testing_support::KilnTest {
- protected:
-  void SetUp() override {
-    KilnTest::SetUp();
-    reset();
-  }
-  void TearDown() override {
-    reset();
-    KilnTest::TearDown();
-  }
-};
 
 }  // namespace hooks

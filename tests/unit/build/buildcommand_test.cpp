@@ -50,14 +50,6 @@ TEST(QuotePath, TheShellHandsOnExactlyThePath) {
   }
 }
 
-TEST(CommandSucceeded, DecodesSystemStatuses) {
-  EXPECT_TRUE(commandSucceeded(std::system("exit 0")));
-  EXPECT_FALSE(commandSucceeded(std::system("exit 1")));
-  EXPECT_FALSE(commandSucceeded(std::system("exit 7")));
-  EXPECT_FALSE(commandSucceeded(std::system("kill -TERM $$")));
-  EXPECT_FALSE(commandSucceeded(-1));
-}
-
 TEST(FormatDecimal, PlainDecimalText) {
   const struct {
     std::int32_t n;

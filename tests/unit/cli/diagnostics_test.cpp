@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -134,6 +135,30 @@ TEST(Diagnostics, FatalBySignalReportsThenDiesByTheSignal) {
       testing::KilledBySignal(SIGTERM), "^" + quoted("kiln: the build of cat failed\n") + "$");
   EXPECT_EQ(readFile(log), "step\nkiln: the build of cat failed\n");
   EXPECT_EQ(readFile(out), "step\n");
+}
+
+// A write that failed earlier is not forgotten when the final flush has
+// nothing left to write and succeeds: the stream's error indicator holds it.
+TEST(FlushStream, ReportsAFailedWriteOfTheFlushOrOfAnyEarlierWrite) {
+  const struct {
+    const char* label;
+    const char* path;
+    bool buffered;
+    int error;
+  } rows[] = {
+      {"nothing failed", "/dev/null", false, 0},
+      {"the flush fails", kFull, true, ENOSPC},
+      {"an earlier unbuffered write failed", kFull, false, EIO},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::FILE* stream = std::fopen(row.path, "w");
+    ASSERT_NE(stream, nullptr);
+    if (!row.buffered) std::setvbuf(stream, nullptr, _IONBF, 0);
+    std::fputs("text", stream);
+    EXPECT_EQ(flushStream(stream), row.error);
+    std::fclose(stream);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "fs/fileops.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "fs/paths.h"
 #include "support/fixture.h"
 #include "support/tempdir.h"
+#include "unit/hooks.h"
 
 using testing_support::expectFatal;
 using testing_support::makeDirectories;
@@ -191,6 +191,28 @@ TEST_F(CreateDirectoryTest, ReportsWithTheErrorOfTheRetest) {
   EXPECT_FALSE(pathExists(dir_ / "missing"));
 }
 
+TEST_F(CreateDirectoryTest, EnsureDirectoryCreatesOnlyWhatIsMissing) {
+  const TempDir& dir = dir_;
+  makeDirectories(dir / "existing");
+  struct Row {
+    const char* label;
+    std::function<void()> call;
+    int creations;
+  };
+  const Row rows[] = {
+      {"ensure an existing directory", [&] { ensureDirectory(dir / "existing"); }, 0},
+      {"create an existing directory", [&] { createDirectory(dir / "existing"); }, 1},
+      {"ensure a missing directory", [&] { ensureDirectory(dir / "missing"); }, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    hooks::countMkdir();
+    row.call();
+    EXPECT_EQ(hooks::mkdirCount(), row.creations);
+  }
+  EXPECT_TRUE(pathExists(dir / "missing"));
+}
+
 class ChangeDirectoryTest : public testing_support::KilnTest {
  protected:
   TempDir dir_;
@@ -243,47 +265,6 @@ TEST_F(OpenFileTest, ReturnsAStreamOrReportsPathModeAndReason) {
               "kiln: cannot open " + missing + " (mode w): No such file or directory\n");
   expectFatal([&] { openFile(dir_ / "absent", kReadMode); },
               "kiln: cannot open " + dir_ / "absent" + " (mode r): No such file or directory\n");
-}
-
-class ProbeNewFileTest : public testing_support::KilnTest {
- protected:
-  TempDir dir_;
-};
-
-TEST_F(ProbeNewFileTest, ProvesAFreePlaceAndLeavesNothing) {
-  EXPECT_TRUE(probeNewFile(dir_ / "product"));
-  EXPECT_EQ(testing_support::entries(dir_.path()), std::vector<std::string>{});
-}
-
-TEST_F(ProbeNewFileTest, NeverTouchesWhatIsAlreadyThere) {
-  writeFile(dir_ / "file", "kept", 0644);
-  writeFile(dir_ / "unreadable", "kept", 0000);
-  makeDirectories(dir_ / "directory");
-  ASSERT_EQ(symlink("missing-target", (dir_ / "dangling").c_str()), 0);
-  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = dir_ / "socket";
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  socketPath.copy(address.sun_path, socketPath.size());
-  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(sock);
-  for (const char* name : {"file", "unreadable", "directory", "dangling", "fifo", "socket"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(probeNewFile(dir_ / name));
-  }
-  EXPECT_EQ(readFile(dir_ / "file"), "kept");
-  EXPECT_EQ(readFile(dir_ / "unreadable"), "kept");
-  EXPECT_EQ(permissionsOf(dir_ / "unreadable"), 0u);
-  EXPECT_TRUE(directoryExists(dir_ / "directory"));
-  // The link is not followed to create its target.
-  EXPECT_FALSE(pathExists(dir_ / "missing-target"));
-}
-
-TEST_F(ProbeNewFileTest, UnwritablePlaceIsAnOpenFailure) {
-  const std::string path = dir_ / "missing/product";
-  expectFatal([&] { probeNewFile(path); }, "kiln: cannot open " + path + " (mode w): No such file or directory\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "support/fixture.h"
 #include "support/tempdir.h"
+#include "unit/hooks.h"
 
 using testing_support::expectFatal;
 using testing_support::TempDir;
@@ -202,6 +203,18 @@ TEST_F(CurrentDirectoryTest, NameLongerThanTheBufferEndsTheProcess) {
   for (; depth > 0; --depth) {
     ASSERT_EQ(chdir(".."), 0);
     ASSERT_EQ(rmdir(level.c_str()), 0);
+  }
+}
+
+// The program's path is read whole, however long: a result that fills the
+// buffer may have been cut short, and is read again into a larger one.
+TEST(ProgramPath, IsTheWholeLinkWhateverItsLength) {
+  EXPECT_EQ(programPath().front(), '/');
+  for (const std::size_t length : {kPathBufferSize - 1, kPathBufferSize, kPathBufferSize + 1, 3 * kPathBufferSize}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    const std::string target = "/" + std::string(length - 1, 'p');
+    hooks::programLinkReads(target);
+    EXPECT_EQ(programPath(), target);
   }
 }
 

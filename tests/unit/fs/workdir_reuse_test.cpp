@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,11 +12,13 @@
 #include "fs/workdir.h"
 #include "support/fixture.h"
 #include "support/tempdir.h"
+#include "unit/hooks.h"
 
 using testing_support::expectFatal;
 using testing_support::expectSucceeds;
 using testing_support::kNobody;
 using testing_support::makeDirectories;
+using testing_support::pathExists;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -105,6 +108,48 @@ TEST_F(WorkDirReuseTest, ADirectoryLockedByAnotherProcessIsInUse) {
   EXPECT_EQ(readFile(named_ + "/kiln.mk"), "left by an earlier run");
   close(fd);
   expectSucceeds([] { makeWorkDirectory("cat"); });
+}
+
+// Other runs remove and remake the named work directory between kiln's open
+// of it and its lock: the hooks act just before the lock.
+class WorkDirLockRaceTest : public WorkDirReuseTest {
+ protected:
+  // Another run removes the directory kiln has open and makes a fresh one
+  // under its name.
+  void remakeNamed() const {
+    testing_support::removeAll(named_);
+    makeDirectories(named_);
+  }
+};
+
+TEST_F(WorkDirLockRaceTest, DirectoryRemadeBeforeTheLockIsLookedAtAgainAndLocked) {
+  hooks::beforeFlock([&](int) {
+    remakeNamed();
+    return true;
+  });
+  EXPECT_EQ(makeWorkDirectory("cat"), named_);
+  // The fresh directory is the one locked, not the removed one.
+  EXPECT_FALSE(pathExists(named_ + "/kiln.mk"));
+  const int fd = open(named_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  close(fd);
+}
+
+// A directory remade before every lock never settles: kiln gives up with the
+// "in use" report instead of trying for ever.
+TEST_F(WorkDirLockRaceTest, DirectoryRemadeEveryTimeCountsAsInUse) {
+  expectFatal(
+      [&] {
+        hooks::beforeFlock([&](int) {
+          remakeNamed();
+          return false;
+        });
+        makeWorkDirectory("cat");
+      },
+      "kiln: the work directory " + named_ + " is in use by another kiln\n");
+  EXPECT_TRUE(pathExists(named_));
 }
 
 }  // namespace
