@@ -20,6 +20,10 @@ constexpr double kTargetOverheadGoalMs = 2.0;
 constexpr double kKitGoal = 1.02;
 constexpr double kRssGoalMiB = 4.0;
 constexpr double kWarmCacheGoal = 0.5;
+constexpr double kParallelGoal = 0.30;
+constexpr double kMachineLimitGoal = 1.3;
+constexpr double kParallelRssGoalMiB = 8.0;
+constexpr int kParallelMemoryWidth = 24;
 constexpr char kCcacheDir[] = "/usr/lib/ccache";
 constexpr int kMemoryRuns = 5;
 
@@ -88,6 +92,9 @@ class Bench {
     if (wanted(4) || wanted(6)) singleTargetRows(wanted(4), wanted(6));
     if (wanted(5)) rows_.push_back(kitRow());
     if (wanted(7)) rows_.push_back(cacheRow());
+    if (wanted(8) || wanted(9)) parallelRows(wanted(8), wanted(9), "", 8);
+    if (wanted(10)) parallelRows(true, false, kCcacheDir, 10);
+    if (wanted(11)) rows_.push_back(parallelMemoryRow());
     std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
     printTable(rows_, notes_);
   }
@@ -430,6 +437,104 @@ class Bench {
     const Pairs pairs = alternate(runner, pairsOr(5), peer, kiln);
     clearTree(warm);
     return ratioRow(7, std::string(what) + ", -j" + jobs, peerWhat, pairs, kWarmCacheGoal);
+  }
+
+  // Rows 8 and 9 (and 10 through a warm ccache): kiln --all --parallel P -j J
+  // against kiln --all -j J, P = J = the number of cores, cold (each run in
+  // fresh work and output directories); and the parallel run's wall time
+  // against the machine's limit, its own CPU time spread over the cores.
+  void parallelRows(bool wantRatio, bool wantLimit, const std::string& toolDir, int number) {
+    const std::string jobs = std::to_string(config_.jobs);
+    const std::string what = "kiln --all --parallel " + jobs + " -j" + jobs + (toolDir.empty() ? "" : ", warm ccache");
+    const std::string peerWhat = "kiln --all -j" + jobs;
+    if (!hasKit()) {
+      rows_.push_back(notRunRow(number, what, peerWhat, ratioGoal(kParallelGoal), noKitReason()));
+      return;
+    }
+    if (!toolDir.empty() && !exists(joinPath(toolDir, "cc"))) {
+      rows_.push_back(notRunRow(number, what, peerWhat, ratioGoal(kParallelGoal), "no ccache at " + toolDir));
+      return;
+    }
+    progress(("row " + std::to_string(number) + ": " + what + " against " + peerWhat).c_str());
+    const std::string tag = "par" + std::to_string(number) + "-";
+    const std::string env = findProgram("env");
+    const std::string cache = dir(tag + "cache");
+    const auto build = [&, this](const std::string& out, bool parallel) {
+      makeDir(out);
+      sync();
+      std::vector<std::string> words = {env};
+      if (!toolDir.empty()) words.insert(words.end(), {"KILN_TOOLDIR=" + toolDir, "CCACHE_DIR=" + cache});
+      words.insert(words.end(), {config_.kiln, "--all", "--input", joinPath(config_.kit, "Kilnfile"), "--output-dir",
+                                 out, "--jobs", jobs});
+      if (parallel) words.insert(words.end(), {"--parallel", jobs});
+      return Command{words};
+    };
+    const Runner runner(environmentWithTmpdir(dir(tag + "work")), dir("stderr.txt"));
+    makeDir(dir(tag + "work"));
+    if (!toolDir.empty()) {
+      runner.run(build(dir(tag + "fill"), false));  // fills the cache, untimed
+      clearTree(dir(tag + "fill"));
+    }
+    const auto side = [&, this](bool parallel) {
+      Side s;
+      const std::string out = tag + (parallel ? "kiln-" : "peer-");
+      s.prepare = [=, this](int round) { return build(roundDir(out, round), parallel); };
+      s.finish = [=, this](int round) {
+        if (!exists(joinPath(roundDir(out, round), "yes"))) die("kiln delivered no yes");
+        clearTree(roundDir(out, round));
+      };
+      return s;
+    };
+    const Pairs pairs = alternate(runner, pairsOr(5), side(false), side(true));
+    if (!toolDir.empty()) clearTree(cache);
+    if (wantRatio) rows_.push_back(ratioRow(number, what, peerWhat, pairs, kParallelGoal));
+    if (wantLimit) rows_.push_back(machineLimitRow(number + 1, pairs));
+  }
+
+  Row machineLimitRow(int number, const Pairs& pairs) const {
+    std::vector<double> ratios;
+    for (const Outcome& o : pairs.kiln) ratios.push_back(o.seconds / (o.cpuSeconds / config_.jobs));
+    std::sort(ratios.begin(), ratios.end());
+    Row row = namedRow(number,
+                       "row 8's parallel run: wall time / (its CPU time / " + std::to_string(config_.jobs) + " cores)",
+                       "the machine's limit");
+    double cpu = 0;
+    for (const Outcome& o : pairs.kiln) cpu += o.cpuSeconds;
+    row.peerTime = formatTime(cpu / static_cast<double>(pairs.kiln.size()) / config_.jobs);
+    row.kilnTime = formatTime(medianSeconds(pairs.kiln));
+    row.ratioMedian = format("%.3f", median(ratios));
+    row.ratioMin = format("%.3f", ratios.front());
+    row.ratioMax = format("%.3f", ratios.back());
+    row.goal = ratioGoal(kMachineLimitGoal);
+    row.met = median(ratios) <= kMachineLimitGoal ? "yes" : "NO";
+    return row;
+  }
+
+  // Row 11: the peak resident set of kiln's own process (not of its
+  // members) in a parallel --all of every target at once.
+  Row parallelMemoryRow() {
+    const std::string width = std::to_string(kParallelMemoryWidth);
+    Row row =
+        namedRow(11, "peak resident memory of kiln at --all --parallel " + width + " (VmHWM of its own process)", "—");
+    row.goal = format("≤ %.0f MiB", kParallelRssGoalMiB);
+    if (!hasKit()) {
+      row.met = "not run: " + noKitReason();
+      return row;
+    }
+    progress(("row 11: peak memory of kiln --all --parallel " + width).c_str());
+    makeDir(dir("work11"));
+    long peak = 0;
+    for (int run = 0; run < kMemoryRuns; ++run) {
+      const std::string out = roundDir("out11-", run);
+      makeDir(out);
+      const Command kiln{{config_.kiln, "--all", "--input", joinPath(config_.kit, "Kilnfile"), "--output-dir", out,
+                          "--jobs", std::to_string(config_.jobs), "--parallel", width}};
+      peak = std::max(peak, ownPeakRssKiB(kiln, environmentWithTmpdir(dir("work11"))));
+      clearTree(out);
+    }
+    row.kilnTime = format("%.2f MiB", mebibytes(peak));
+    row.met = mebibytes(peak) <= kParallelRssGoalMiB ? "yes" : "NO";
+    return row;
   }
 
   Config config_;

@@ -12,8 +12,9 @@ struct MemberChannels {
   // The member's end of a socket pair with the run. The run sends
   // kFrontMessage when every earlier target is delivered, and closes its
   // end to stop the member; the member sends kWorkDirMessage with the path
-  // and a newline once its work directory exists, and kLiveMessage once it
-  // writes to kiln's own streams.
+  // and a newline once its work directory exists, kGateMessage when it
+  // waits for its turn to deliver, and kLiveMessage once it writes to
+  // kiln's own streams.
   int control = -1;
   // Unnamed files that hold what the member writes to standard output,
   // standard error and the log until it is in front; -1 for a member that
@@ -28,6 +29,7 @@ struct MemberChannels {
 inline constexpr char kFrontMessage = 'F';
 inline constexpr char kWorkDirMessage = 'W';
 inline constexpr char kLiveMessage = 'L';
+inline constexpr char kGateMessage = 'G';
 
 // The exit status of a member that was stopped: its make and everything
 // that make started are gone, and so is its work directory.

@@ -112,17 +112,40 @@ class HeldEffects : public RealBuildEffects {
     if (realLog_ != nullptr) s.logFile = fdopen(duplicate(channels_.heldLog), "w");
   }
 
+  // Every step first takes the turn when it has come, so that each line of
+  // the member in front is in kiln's streams and the log before it goes on.
   std::string makeWorkDirectory(const std::string& outputName) override {
+    takeTurnIfGiven(-1);
     workDir_ = RealBuildEffects::makeWorkDirectory(outputName);
     sendControl(channels_.control, kWorkDirMessage + workDir_ + '\n');
     return workDir_;
   }
 
+  void makeBuildDirectory(const std::string& path) override {
+    takeTurnIfGiven(-1);
+    RealBuildEffects::makeBuildDirectory(path);
+  }
+  void enterDirectory(const std::string& path) override {
+    takeTurnIfGiven(-1);
+    RealBuildEffects::enterDirectory(path);
+  }
+  void writeBuildConfig(const std::string& configFilePath, const std::string& sourceDir, const std::string& buildDir,
+                        const std::string& workProductPath, const std::string& targetName) override {
+    takeTurnIfGiven(-1);
+    RealBuildEffects::writeBuildConfig(configFilePath, sourceDir, buildDir, workProductPath, targetName);
+  }
   void runBuildCommand(const std::string& command, const std::string& outputName) override;
+  void requireProduct(const std::string& workProductPath) override {
+    takeTurnIfGiven(-1);
+    RealBuildEffects::requireProduct(workProductPath);
+  }
 
   // The gate before delivery: every earlier product must be in place.
   void deliverProduct(const std::string& workProductPath, const std::string& finalPath) override {
-    if (!front_ && readControl(channels_.control, true) != Word::front) stop(-1);
+    if (!front_) {
+      sendControl(channels_.control, std::string(1, kGateMessage));
+      if (readControl(channels_.control, true) != Word::front) stop(-1);
+    }
     comeToFront();
     RealBuildEffects::deliverProduct(workProductPath, finalPath);
   }

@@ -1,4 +1,6 @@
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include "cli/diagnostics.h"
 #include "cli/settings.h"
 #include "fs/fileops.h"
+#include "fs/handles.h"
 #include "fs/workdir.h"
 
 namespace {
@@ -51,35 +54,45 @@ struct Member {
   bool ended = false;
   int status = 0;
   bool toldFront = false;
-  // What the member said, read once it has ended.
+  // What the member said: its work directory, whether it waits at the gate
+  // before delivery, whether it writes to kiln's streams itself.
   std::string workDir;
+  bool atGate = false;
   bool live = false;
+  bool saidAll = false;  // its end of the socket is closed
+  std::string pending;   // a message not yet complete
 
   bool running() const { return pid > 0 && !ended; }
+  // Running and not waiting for its turn: it counts against the width.
+  bool building() const { return running() && !atGate; }
 
   void closeAll() {
     closeHeldFiles(held);
     closeIfOpen(control);
   }
 
-  // Reads the member's messages: its work directory, and whether it wrote
-  // to kiln's streams itself.
+  // Reads what the member has said so far, without waiting.
   void readMessages() {
-    std::string text;
     std::array<char, 4096> block;
-    for (ssize_t n; (n = recv(control, block.data(), block.size(), MSG_DONTWAIT)) > 0;) {
-      text.append(block.data(), static_cast<std::size_t>(n));
+    ssize_t n = 0;
+    while (!saidAll && (n = recv(control, block.data(), block.size(), MSG_DONTWAIT)) > 0) {
+      pending.append(block.data(), static_cast<std::size_t>(n));
     }
-    for (std::size_t at = 0; at < text.size();) {
-      if (text[at] == kLiveMessage) {
-        live = true;
+    if (n == 0 && !saidAll) saidAll = true;
+    std::size_t at = 0;
+    while (at < pending.size()) {
+      const char kind = pending[at];
+      if (kind == kLiveMessage || kind == kGateMessage) {
+        (kind == kLiveMessage ? live : atGate) = true;
         ++at;
         continue;
       }
-      const std::size_t end = text.find('\n', at);
-      if (text[at] == kWorkDirMessage && end != std::string::npos) workDir = text.substr(at + 1, end - at - 1);
-      at = end == std::string::npos ? text.size() : end + 1;
+      const std::size_t end = pending.find('\n', at);
+      if (end == std::string::npos) break;
+      if (kind == kWorkDirMessage) workDir = pending.substr(at + 1, end - at - 1);
+      at = end + 1;
     }
+    pending.erase(0, at);
   }
 };
 
@@ -92,6 +105,7 @@ class ParallelRun {
         waited_(waitedSignals()),
         shared_(streamsShareAFile()) {
     sigprocmask(SIG_BLOCK, &waited_, &savedMask_);
+    signals_.reset(signalfd(-1, &waited_, SFD_CLOEXEC | SFD_NONBLOCK));
   }
   ParallelRun(const ParallelRun&) = delete;
   ParallelRun& operator=(const ParallelRun&) = delete;
@@ -118,14 +132,21 @@ class ParallelRun {
   }
 
  private:
-  // Keeps up to `width` members started from the front on. A member that
+  // Keeps up to `width` members building, from the front on; one that
+  // waits for its turn to deliver has finished building. A member that
   // cannot hold its output (no room for unnamed files in the work root) or
   // cannot be started waits until it is in front, where it needs neither.
   void startMembers() {
-    while (next_ < kTargetCount && next_ - front_ < width_) {
+    while (next_ < kTargetCount && building() < width_) {
       if (!start(next_)) return;
       ++next_;
     }
+  }
+
+  std::size_t building() const {
+    std::size_t count = 0;
+    for (std::size_t i = front_; i < next_; ++i) count += members_[i].building() ? 1 : 0;
+    return count;
   }
 
   bool start(std::size_t index) {
@@ -193,12 +214,26 @@ class ParallelRun {
     runMember(members_[index].held, index, inputDir_, outputDir_);
   }
 
+  // Waits for a signal or for a member to say something.
   void awaitEvent() {
-    const int signal = sigwaitinfo(&waited_, nullptr);
-    if (signal == SIGCHLD) {
-      reapMembers();
-    } else if (signal > 0) {
-      interrupt(signal);
+    std::array<pollfd, kTargetCount + 1> fds{};
+    fds[0] = {signals_.get(), POLLIN, 0};
+    for (std::size_t i = 0; i < kTargetCount; ++i) {
+      const Member& member = members_[i];
+      fds[i + 1] = {member.running() && !member.saidAll ? member.control : -1, POLLIN, 0};
+    }
+    if (poll(fds.data(), fds.size(), -1) < 0) return;
+    for (std::size_t i = 0; i < kTargetCount; ++i) {
+      if (fds[i + 1].revents != 0) members_[i].readMessages();
+    }
+    signalfd_siginfo info;
+    while (read(signals_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      const int signal = static_cast<int>(info.ssi_signo);
+      if (signal == SIGCHLD) {
+        reapMembers();
+      } else {
+        interrupt(signal);
+      }
     }
   }
 
@@ -269,6 +304,7 @@ class ParallelRun {
   const sigset_t waited_;
   sigset_t savedMask_;
   const bool shared_;
+  Descriptor signals_;
   std::array<Member, kTargetCount> members_;
   std::size_t front_ = 0;
   std::size_t next_ = 0;
