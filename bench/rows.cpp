@@ -1,5 +1,10 @@
 #include "rows.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +29,13 @@ constexpr double kParallelGoal = 0.30;
 constexpr double kMachineLimitGoal = 1.3;
 constexpr double kParallelRssGoalMiB = 8.0;
 constexpr int kParallelMemoryWidth = 24;
+constexpr double kDistccGoal = 1.0;
+constexpr char kDistccDir[] = "/usr/lib/distcc";
+constexpr char kDistccd[] = "/usr/bin/distccd";
+constexpr int kDistccServers = 3;
+constexpr int kDistccSlots = 4;
+// The unprivileged user distccd runs as when the bench runs as root.
+constexpr uid_t kNobody = 65534;
 constexpr char kCcacheDir[] = "/usr/lib/ccache";
 constexpr int kMemoryRuns = 5;
 
@@ -95,6 +107,7 @@ class Bench {
     if (wanted(8) || wanted(9)) parallelRows(wanted(8), wanted(9), "", 8);
     if (wanted(10)) parallelRows(true, false, kCcacheDir, 10);
     if (wanted(11)) rows_.push_back(parallelMemoryRow());
+    if (wanted(12)) rows_.push_back(distccRow());
     std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
     printTable(rows_, notes_);
   }
@@ -535,6 +548,103 @@ class Bench {
     row.kilnTime = format("%.2f MiB", mebibytes(peak));
     row.met = mebibytes(peak) <= kParallelRssGoalMiB ? "yes" : "NO";
     return row;
+  }
+
+  // Row 12: --all through distcc against three distccd servers on
+  // 127.0.0.1 of four slots each: --parallel 3 --jobs 4, N x J the slots as
+  // the README advises, against the run one target after another with
+  // --jobs 12, the slots too.
+  Row distccRow() {
+    const std::string what = "kiln --all --parallel " + std::to_string(kDistccServers) + " -j" +
+                             std::to_string(kDistccSlots) + " through distcc, " + std::to_string(kDistccServers) +
+                             " servers of " + std::to_string(kDistccSlots) + " slots on 127.0.0.1";
+    const std::string slots = std::to_string(kDistccServers * kDistccSlots);
+    const std::string peerWhat = "kiln --all -j" + slots + ", the same servers";
+    if (!hasKit()) return notRunRow(12, what, peerWhat, ratioGoal(kDistccGoal), noKitReason());
+    if (!exists(joinPath(kDistccDir, "cc")) || !exists(kDistccd)) {
+      return notRunRow(12, what, peerWhat, ratioGoal(kDistccGoal), "no distcc and distccd");
+    }
+    progress(("row 12: " + what).c_str());
+    const std::string daemons = dir("distccd12");
+    makeDir(daemons);
+    makeDir(joinPath(daemons, "client"));
+    // distccd runs as nobody when the bench runs as root: it must reach its
+    // directory through the bench's own.
+    if (geteuid() == 0 && (chmod(config_.tmp.c_str(), 0711) != 0 || chown(daemons.c_str(), kNobody, kNobody) != 0)) {
+      die("cannot hand %s over to distccd", daemons.c_str());
+    }
+    std::string hosts;
+    std::vector<std::string> pidFiles;
+    for (int i = 0; i < kDistccServers; ++i) {
+      pidFiles.push_back(joinPath(daemons, "pid" + std::to_string(i)));
+      hosts += "127.0.0.1:" + std::to_string(startDistccd(pidFiles.back(), daemons)) + "/" +
+               std::to_string(kDistccSlots) + " ";
+    }
+    const std::string env = findProgram("env");
+    const auto side = [&, this](bool parallel) {
+      Side s;
+      const std::string out = parallel ? "distcc12-kiln-" : "distcc12-peer-";
+      s.prepare = [=, this](int round) {
+        makeDir(roundDir(out, round));
+        std::vector<std::string> words = {env,
+                                          "KILN_TOOLDIR=" + std::string(kDistccDir),
+                                          "DISTCC_HOSTS=" + hosts,
+                                          "DISTCC_DIR=" + joinPath(daemons, "client"),
+                                          "DISTCC_FALLBACK=0",
+                                          config_.kiln,
+                                          "--all",
+                                          "--input",
+                                          joinPath(config_.kit, "Kilnfile"),
+                                          "--output-dir",
+                                          roundDir(out, round)};
+        const std::vector<std::string> counts = {"--parallel", std::to_string(kDistccServers), "--jobs",
+                                                 std::to_string(kDistccSlots)};
+        if (parallel) words.insert(words.end(), counts.begin(), counts.end());
+        if (!parallel) words.insert(words.end(), {"--jobs", slots});
+        return Command{words};
+      };
+      s.finish = [=, this](int round) {
+        if (!exists(joinPath(roundDir(out, round), "yes"))) die("kiln delivered no yes through distcc");
+        clearTree(roundDir(out, round));
+      };
+      return s;
+    };
+    makeDir(dir("work12"));
+    const Pairs pairs =
+        alternate(Runner(environmentWithTmpdir(dir("work12")), dir("stderr.txt")), pairsOr(5), side(false), side(true));
+    for (const std::string& pidFile : pidFiles) kill(static_cast<pid_t>(std::stol(readWholeFile(pidFile))), SIGTERM);
+    return ratioRow(12, what, peerWhat, pairs, kDistccGoal);
+  }
+
+  // Starts a distccd on a free port of 127.0.0.1 and returns the port once
+  // its pid file is written (a bounded wait).
+  int startDistccd(const std::string& pidFile, const std::string& daemons) const {
+    const int port = freeLoopbackPort();
+    std::vector<std::string> words = {kDistccd, "--daemon"};
+    if (geteuid() == 0) words.insert(words.end(), {"--user", "nobody"});
+    words.insert(words.end(),
+                 {"--listen", "127.0.0.1", "--allow", "127.0.0.1", "--port", std::to_string(port), "--jobs",
+                  std::to_string(kDistccSlots), "--pid-file", pidFile, "--log-file", joinPath(daemons, "log")});
+    runner_.run(Command{words});
+    for (int attempt = 0; attempt < 100 && (!exists(pidFile) || readWholeFile(pidFile).empty()); ++attempt) {
+      usleep(50000);
+    }
+    if (!exists(pidFile) || readWholeFile(pidFile).empty()) die("distccd did not start on port %d", port);
+    return port;
+  }
+
+  static int freeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      die("no free port on 127.0.0.1");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
   }
 
   Config config_;

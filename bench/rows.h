@@ -12,7 +12,7 @@ struct Config {
   std::string tmp;   // on disk
   std::string shm;   // on a tmpfs
   std::string kit;   // the kit: its Kilnfile and src/Makefile; empty or incomplete: rows 5 and 7 are not run
-  std::vector<int> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  std::vector<int> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   int pairs = 0;  // 0: each row's own default
   int jobs = 0;
   bool peerDelivers = false;  // row 5: the peer also moves each product out and removes its work directory
