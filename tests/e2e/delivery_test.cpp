@@ -238,7 +238,7 @@ TEST_F(HostileWorldTest, FifosNeverMakeKilnWait) {
     fifoEnv["PATH"] = path("fifos") + ":" + path("bin");
     removeAll(path("out2"));
     makeDirectories(path("out2"));
-    r = runKiln({"--target", "tac", "--output-dir", path("out2"), mode}, fifoEnv, top());
+    r = runKiln({"--target", "tac", "--output-dir", path("out2"), mode}, fifoEnv, top(), kFakeBuildBound);
     ASSERT_EQ(r.status, 0) << r.err;
   }
   EXPECT_NE(makeConfig().find("KILN_CC := " + path("fifos/cc") + "\n"), std::string::npos) << makeConfig();

@@ -1,6 +1,7 @@
 #include "detached_kiln.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -11,15 +12,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace testing_support {
 namespace {
 
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
 child_process::Command detachedCommand(const std::vector<std::string>& args, const Environment& env,
                                        const std::string& cwd, const std::string& outPath, const std::string& errPath) {
   child_process::Command command;
-  command.argv = {kilnPath()};
+  // kiln dies with the test process, also when that is stopped at once: a
+  // group of its own would otherwise outlive it.
+  command.argv = {kSetpriv, "--pdeathsig", "KILL", "--", kilnPath()};
   command.argv.insert(command.argv.end(), args.begin(), args.end());
   for (const auto& [name, value] : env) command.environment.push_back(name + "=" + value);
   command.directory = cwd;
@@ -63,10 +69,16 @@ bool DetachedKiln::awaitFifo(const std::string& path) const {
   const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   if (process < 0) throw std::runtime_error("pidfd_open failed");
   bool written = false;
+  const int bound = static_cast<int>(std::chrono::milliseconds(kFakeBuildBound).count());
   for (;;) {
     pollfd fds[2] = {{fifo, POLLIN, 0}, {process, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    const int ready = poll(fds, 2, bound);
+    if (ready < 0) {
       if (errno == EINTR) continue;
+      break;
+    }
+    if (ready == 0) {
+      ADD_FAILURE() << "nothing was written to " << path << " within " << kFakeBuildBound.count() << " s";
       break;
     }
     if (fds[0].revents & POLLIN) {
@@ -82,6 +94,10 @@ bool DetachedKiln::awaitFifo(const std::string& path) const {
 }
 
 int DetachedKiln::wait() {
+  if (!child_.endsWithin(kFakeBuildBound)) {
+    ADD_FAILURE() << "kiln did not end within " << kFakeBuildBound.count() << " s; killed with its group";
+    child_.kill();
+  }
   const int status = child_.wait();
   reaped_ = true;
   return status;

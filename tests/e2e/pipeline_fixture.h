@@ -17,7 +17,8 @@ class PipelineTest : public testing::Test {
  protected:
   PipelineTest();
 
-  RunResult kiln(const std::vector<std::string>& args) { return runKiln(args, env, top()); }
+  // kiln with the fake make: a run that hangs is cut off within seconds.
+  RunResult kiln(const std::vector<std::string>& args) { return runKiln(args, env, top(), kFakeBuildBound); }
   // Runs a copy of kiln in the fixture, where any user can reach it, as uid
   // and gid kNobody with no extra groups.
   RunResult unprivilegedKiln(const std::vector<std::string>& args);

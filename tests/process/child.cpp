@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -52,7 +54,8 @@ ExecVectors::ExecVectors(const Command& command)
       argv_(pointersTo(command.argv)),
       envp_(pointersTo(command.environment)) {}
 
-Child::Child(const Command& command) : input_(command.input.value_or("")) {
+Child::Child(const Command& command)
+    : input_(command.input.value_or("")), timeout_(command.timeout), ownGroup_(command.ownProcessGroup) {
   const ExecVectors exec(command);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -98,7 +101,11 @@ Child::Child(const Command& command) : input_(command.input.value_or("")) {
   posix_spawnattr_destroy(&attributes);
   for (const int fd : childEnds) close(fd);
   if (error != 0) {
+    // No destructor runs for a constructor that throws.
     pid_ = -1;
+    closeFd(inFd_);
+    closeFd(outFd_);
+    closeFd(errFd_);
     cannot(std::string("run ") + exec.program(), error);
   }
   // A child that stops reading its input must not end the caller.
@@ -117,13 +124,22 @@ Child::~Child() {
 Result Child::finish() {
   Result result;
   std::size_t written = 0;
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  const auto left = [&] {
+    if (timeout_.count() == 0) return -1;
+    const auto rest =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+  };
   if (inFd_ >= 0 && input_.empty()) closeFd(inFd_);
   while (outFd_ >= 0 || errFd_ >= 0 || inFd_ >= 0) {
     pollfd fds[3] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}, {inFd_, POLLOUT, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    const int ready = poll(fds, 3, left());
+    if (ready < 0) {
       if (errno == EINTR) continue;
       cannot("poll", errno);
     }
+    if (ready == 0) break;
     if (fds[0].revents != 0 && !readSome(outFd_, result.out)) closeFd(outFd_);
     if (fds[1].revents != 0 && !readSome(errFd_, result.err)) closeFd(errFd_);
     if (fds[2].revents != 0) {
@@ -135,9 +151,26 @@ Result Child::finish() {
       if (n <= 0 || written == input_.size()) closeFd(inFd_);
     }
   }
+  if (timeout_.count() != 0 && !endsWithin(std::chrono::milliseconds(left()))) {
+    kill();
+    result.timedOut = true;
+  }
   result.waitStatus = wait(&result.usage);
   return result;
 }
+
+bool Child::endsWithin(std::chrono::milliseconds timeout) const {
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (process < 0) cannot("watch the child", errno);
+  pollfd fd = {process, POLLIN, 0};
+  int ready = 0;
+  while ((ready = poll(&fd, 1, static_cast<int>(timeout.count()))) < 0 && errno == EINTR) {
+  }
+  close(process);
+  return ready > 0;
+}
+
+void Child::kill() const { ::kill(ownGroup_ ? -pid_ : pid_, SIGKILL); }
 
 std::string Child::readOutput() {
   std::string text;

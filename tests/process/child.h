@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +34,18 @@ struct Command {
   // The child leads a new process group, as a shell with job control
   // starts a command.
   bool ownProcessGroup = false;
+  // How long finish() waits for the child to end; zero: for as long as it
+  // takes. A child still running then is killed (its group with it, when
+  // it leads one).
+  std::chrono::milliseconds timeout{0};
 };
 
 struct Result {
   int waitStatus = -1;  // raw: decode it with the W... macros
   std::string out;
   std::string err;
-  rusage usage{};  // of the child and the descendants it reaped
+  rusage usage{};         // of the child and the descendants it reaped
+  bool timedOut = false;  // killed when the timeout ran out
 };
 
 // The argv and environment as execve takes them, pointing into `command`,
@@ -76,6 +82,11 @@ class Child {
   std::string readOutput();
   // Waits for the child and returns its raw wait status.
   int wait(rusage* usage = nullptr);
+  // True when the child ended within `timeout` (it is not reaped), false
+  // when it is still running then.
+  bool endsWithin(std::chrono::milliseconds timeout) const;
+  // Kills the child, and its group when it leads one.
+  void kill() const;
 
  private:
   pid_t pid_ = -1;
@@ -83,6 +94,8 @@ class Child {
   int outFd_ = -1;
   int errFd_ = -1;
   std::string input_;
+  std::chrono::milliseconds timeout_;
+  bool ownGroup_;
 };
 
 // Child(command).finish().

@@ -1,6 +1,7 @@
 #include "support/fixture.h"
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,11 +68,39 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
+namespace {
+
+// The text the watchdog writes, kept where its signal handler can reach it.
+char watchdogMessage[256];
+
+void watchdogExpired(int /*signal*/) {
+  const ssize_t written = write(STDERR_FILENO, watchdogMessage, std::strlen(watchdogMessage));
+  (void)written;
+  _exit(1);
+}
+
+}  // namespace
+
+Watchdog::Watchdog(std::chrono::seconds bound, const char* what) {
+  std::snprintf(watchdogMessage, sizeof watchdogMessage, "%s within %lld s\n", what,
+                static_cast<long long>(bound.count()));
+  struct sigaction action {};
+  action.sa_handler = watchdogExpired;
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(static_cast<unsigned>(bound.count()));
+}
+
+Watchdog::~Watchdog() {
+  alarm(0);
+  signal(SIGALRM, SIG_DFL);
+}
+
 void expectFatal(const std::function<void()>& operation, const std::string& message, const std::string& logged) {
   const TempDir logDir;
   const std::string log = logDir / "kiln.log";
   EXPECT_EXIT(
       {
+        const Watchdog watchdog(kOperationBound, "the operation did not end");
         settings().logFile = std::fopen(log.c_str(), "w");
         operation();
       },
@@ -82,6 +111,7 @@ void expectFatal(const std::function<void()>& operation, const std::string& mess
 void expectSucceeds(const std::function<void()>& operation) {
   EXPECT_EXIT(
       {
+        const Watchdog watchdog(kOperationBound, "the operation did not return");
         operation();
         std::fflush(nullptr);
         std::_Exit(0);

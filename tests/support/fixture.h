@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,22 @@ int runUnprivileged(const std::function<int()>& check);
 // A byte pattern of the given size that repeats only every 251 bytes, so a
 // block written twice or at the wrong place shows.
 std::string pattern(std::size_t size);
+
+// Ends the process with status 1 and "<what> within N s" on standard error
+// when it is still alive `bound` after the watchdog was made, unless the
+// watchdog is gone by then: a case that could otherwise wait for ever fails
+// in seconds and says what did not happen.
+class Watchdog {
+ public:
+  Watchdog(std::chrono::seconds bound, const char* what);
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  ~Watchdog();
+};
+
+// How long an operation of the code under test may take in expectFatal and
+// expectSucceeds.
+inline constexpr std::chrono::seconds kOperationBound{20};
 
 // Runs `operation` in a child process whose log file is open and expects it
 // to exit with status 1, having written exactly `message` to standard error

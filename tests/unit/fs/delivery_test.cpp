@@ -44,9 +44,18 @@ class MoveFileTest : public testing_support::KilnTest {
     ASSERT_NE(statusOf(disk_.path()).st_dev, statusOf(shm_.path()).st_dev) << "no second file system";
   }
   const TempDir& side(bool onShm) const { return onShm ? shm_ : disk_; }
+  // A source of `size` pattern bytes on one side, and the product's path on
+  // the disk.
+  void placeSource(bool onShm, std::size_t size, mode_t mode) {
+    source_ = side(onShm) / "source";
+    destination_ = disk_ / "product";
+    writeFile(source_, testing_support::pattern(size), mode);
+  }
 
   TempDir disk_{"/tmp"};
   TempDir shm_{"/dev/shm"};
+  std::string source_;
+  std::string destination_;
 };
 
 TEST_F(MoveFileTest, WithinOneFileSystemRenames) {
@@ -250,17 +259,12 @@ class DeliveryTest : public MoveFileTest, public testing::WithParamInterface<boo
  protected:
   void SetUp() override {
     MoveFileTest::SetUp();
-    source_ = shm_ / "source";
-    destination_ = disk_ / "product";
-    writeFile(source_, testing_support::pattern(5 * kCopyBlockSize + 3), 0755);
+    placeSource(true, 5 * kCopyBlockSize + 3, 0755);
   }
   // Sets the hooks every case of the parameter needs; called in the child.
   static void chooseCopyFile() {
     if (!GetParam()) hooks::refuseUnnamedFiles();
   }
-
-  std::string source_;
-  std::string destination_;
 };
 
 INSTANTIATE_TEST_SUITE_P(CopyFiles, DeliveryTest, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
@@ -390,14 +394,9 @@ class NoExclusiveRenameTest : public MoveFileTest {
  protected:
   void SetUp() override {
     MoveFileTest::SetUp();
-    source_ = disk_ / "source";
-    destination_ = disk_ / "product";
-    writeFile(source_, testing_support::pattern(3 * kCopyBlockSize + 1), 0751);
+    placeSource(false, 3 * kCopyBlockSize + 1, 0751);
     hooks::refuseExclusiveRename();
   }
-
-  std::string source_;
-  std::string destination_;
 };
 
 TEST_F(NoExclusiveRenameTest, MoveWithinOneFileSystemKeepsTheFileItself) {

@@ -59,6 +59,7 @@ TEST_F(FileTestsTest, DirectoryMeansOpensAsADirectoryAndFileMeansOpensForReading
       {"missing path", "missing", false, false},
       {"path through a regular file", "file/x", false, false},
   };
+  const testing_support::Watchdog watchdog(std::chrono::seconds(5), "the tests did not return on every path");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(directoryExists(dir_ / row.name), row.directory);
