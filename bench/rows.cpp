@@ -1,5 +1,10 @@
 #include "rows.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +28,17 @@ constexpr double kWarmCacheGoal = 0.5;
 // A remote hit costs a round trip and a write into the local cache on top
 // of a local hit.
 constexpr double kTeamCacheGoal = 0.6;
+constexpr double kParallelGoal = 0.30;
+constexpr double kMachineLimitGoal = 1.3;
+constexpr double kParallelRssGoalMiB = 8.0;
+constexpr int kParallelMemoryWidth = 24;
+constexpr double kDistccGoal = 1.0;
+constexpr char kDistccDir[] = "/usr/lib/distcc";
+constexpr char kDistccd[] = "/usr/bin/distccd";
+constexpr int kDistccServers = 3;
+constexpr int kDistccSlots = 4;
+// The unprivileged user distccd runs as when the bench runs as root.
+constexpr uid_t kNobody = 65534;
 constexpr char kCcacheDir[] = "/usr/lib/ccache";
 constexpr int kMemoryRuns = 5;
 
@@ -91,6 +107,10 @@ class Bench {
     if (wanted(4) || wanted(6)) singleTargetRows(wanted(4), wanted(6));
     if (wanted(5)) rows_.push_back(kitRow());
     if (wanted(7)) rows_.push_back(cacheRow());
+    if (wanted(8) || wanted(9)) parallelRows(wanted(8), wanted(9), "", 8);
+    if (wanted(10)) parallelRows(true, false, kCcacheDir, 10);
+    if (wanted(11)) rows_.push_back(parallelMemoryRow());
+    if (wanted(12)) rows_.push_back(distccRow());
     if (wanted(8)) rows_.push_back(teamCacheRow());
     std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
     printTable(rows_, notes_);
@@ -445,7 +465,7 @@ class Bench {
     return Command{words};
   }
 
-  // Row 8: the second machine of a team. Another copy of the kit, at
+  // Row 13: the second machine of a team. Another copy of the kit, at
   // another path, filled the team's remote cache once; each timed run is
   // kiln --all from this machine's copy with an empty local cache of its
   // own and that remote cache, against the same with an empty cache and no
@@ -454,50 +474,245 @@ class Bench {
   Row teamCacheRow() {
     const char* what = "kiln --all through ccache, empty local cache, team cache on redis";
     const char* peerWhat = "the same with an empty cache and no team cache";
-    if (!hasKit()) return notRunRow(8, what, peerWhat, ratioGoal(kTeamCacheGoal), noKitReason());
+    if (!hasKit()) return notRunRow(13, what, peerWhat, ratioGoal(kTeamCacheGoal), noKitReason());
     if (!exists(joinPath(kCcacheDir, "cc"))) {
-      return notRunRow(8, what, peerWhat, ratioGoal(kTeamCacheGoal), std::string("no ccache at ") + kCcacheDir);
+      return notRunRow(13, what, peerWhat, ratioGoal(kTeamCacheGoal), std::string("no ccache at ") + kCcacheDir);
     }
     if (config_.redis.empty()) {
-      return notRunRow(8, what, peerWhat, ratioGoal(kTeamCacheGoal), "no redis server (bench/run starts one)");
+      return notRunRow(13, what, peerWhat, ratioGoal(kTeamCacheGoal), "no redis server (bench/run starts one)");
     }
     const std::string jobs = std::to_string(config_.jobs);
-    progress(("row 8: kiln --all -j" + jobs + " through ccache with a team cache against an empty cache").c_str());
-    const std::string first = dir("team8-first/kit");
-    const std::string second = dir("team8/second/kit");
-    makeDir(dir("team8-first"));
-    makeDir(dir("team8"));
-    makeDir(dir("team8/second"));
+    progress(("row 13: kiln --all -j" + jobs + " through ccache with a team cache against an empty cache").c_str());
+    const std::string first = dir("team13-first/kit");
+    const std::string second = dir("team13/second/kit");
+    makeDir(dir("team13-first"));
+    makeDir(dir("team13"));
+    makeDir(dir("team13/second"));
     for (const std::string& copy : {first, second}) runner_.run({{cp_, "-R", config_.kit, copy}});
-    const Runner runner(environmentWithTmpdir(dir("work8")), dir("stderr.txt"));
-    makeDir(dir("work8"));
+    const Runner runner(environmentWithTmpdir(dir("work13")), dir("stderr.txt"));
+    makeDir(dir("work13"));
     const std::string baseDir = "CCACHE_BASEDIR=" + config_.tmp;
     const std::string remote = "CCACHE_REMOTE_STORAGE=" + config_.redis;
     const std::string secondKilnfile = joinPath(second, "Kilnfile");
-    runner.run(ccacheBuild({"CCACHE_DIR=" + dir("cache8-first"), baseDir, remote}, joinPath(first, "Kilnfile"),
-                           dir("fill8-out")));  // fills the team cache, untimed
-    clearTree(dir("fill8-out"));
+    runner.run(ccacheBuild({"CCACHE_DIR=" + dir("cache13-first"), baseDir, remote}, joinPath(first, "Kilnfile"),
+                           dir("fill13-out")));  // fills the team cache, untimed
+    clearTree(dir("fill13-out"));
     Side peer;
     peer.prepare = [&](int round) {
-      return ccacheBuild({"CCACHE_DIR=" + roundDir("cache8-cold-", round), baseDir}, secondKilnfile,
-                         roundDir("peer8-out-", round));
+      return ccacheBuild({"CCACHE_DIR=" + roundDir("cache13-cold-", round), baseDir}, secondKilnfile,
+                         roundDir("peer13-out-", round));
     };
     peer.finish = [&](int round) {
-      clearTree(roundDir("cache8-cold-", round));
-      clearTree(roundDir("peer8-out-", round));
+      clearTree(roundDir("cache13-cold-", round));
+      clearTree(roundDir("peer13-out-", round));
     };
     Side kiln;
     kiln.prepare = [&](int round) {
-      return ccacheBuild({"CCACHE_DIR=" + roundDir("cache8-local-", round), baseDir, remote}, secondKilnfile,
-                         roundDir("out8-", round));
+      return ccacheBuild({"CCACHE_DIR=" + roundDir("cache13-local-", round), baseDir, remote}, secondKilnfile,
+                         roundDir("out13-", round));
     };
     kiln.finish = [&](int round) {
-      clearTree(roundDir("cache8-local-", round));
-      clearTree(roundDir("out8-", round));
+      clearTree(roundDir("cache13-local-", round));
+      clearTree(roundDir("out13-", round));
     };
     const Pairs pairs = alternate(runner, pairsOr(5), peer, kiln);
-    for (const char* tree : {"team8-first", "team8", "cache8-first"}) clearTree(dir(tree));
-    return ratioRow(8, std::string(what) + ", -j" + jobs, peerWhat, pairs, kTeamCacheGoal);
+    for (const char* tree : {"team13-first", "team13", "cache13-first"}) clearTree(dir(tree));
+    return ratioRow(13, std::string(what) + ", -j" + jobs, peerWhat, pairs, kTeamCacheGoal);
+  }
+
+  // Rows 8 and 9 (and 10 through a warm ccache): kiln --all --parallel P -j J
+  // against kiln --all -j J, P = J = the number of cores, cold (each run in
+  // fresh work and output directories); and the parallel run's wall time
+  // against the machine's limit, its own CPU time spread over the cores.
+  void parallelRows(bool wantRatio, bool wantLimit, const std::string& toolDir, int number) {
+    const std::string jobs = std::to_string(config_.jobs);
+    const std::string what = "kiln --all --parallel " + jobs + " -j" + jobs + (toolDir.empty() ? "" : ", warm ccache");
+    const std::string peerWhat = "kiln --all -j" + jobs;
+    if (!hasKit()) {
+      rows_.push_back(notRunRow(number, what, peerWhat, ratioGoal(kParallelGoal), noKitReason()));
+      return;
+    }
+    if (!toolDir.empty() && !exists(joinPath(toolDir, "cc"))) {
+      rows_.push_back(notRunRow(number, what, peerWhat, ratioGoal(kParallelGoal), "no ccache at " + toolDir));
+      return;
+    }
+    progress(("row " + std::to_string(number) + ": " + what + " against " + peerWhat).c_str());
+    const std::string tag = "par" + std::to_string(number) + "-";
+    const std::string env = findProgram("env");
+    const std::string cache = dir(tag + "cache");
+    const auto build = [&, this](const std::string& out, bool parallel) {
+      makeDir(out);
+      sync();
+      std::vector<std::string> words = {env};
+      if (!toolDir.empty()) words.insert(words.end(), {"KILN_TOOLDIR=" + toolDir, "CCACHE_DIR=" + cache});
+      words.insert(words.end(), {config_.kiln, "--all", "--input", joinPath(config_.kit, "Kilnfile"), "--output-dir",
+                                 out, "--jobs", jobs});
+      if (parallel) words.insert(words.end(), {"--parallel", jobs});
+      return Command{words};
+    };
+    const Runner runner(environmentWithTmpdir(dir(tag + "work")), dir("stderr.txt"));
+    makeDir(dir(tag + "work"));
+    if (!toolDir.empty()) {
+      runner.run(build(dir(tag + "fill"), false));  // fills the cache, untimed
+      clearTree(dir(tag + "fill"));
+    }
+    const auto side = [&, this](bool parallel) {
+      Side s;
+      const std::string out = tag + (parallel ? "kiln-" : "peer-");
+      s.prepare = [=, this](int round) { return build(roundDir(out, round), parallel); };
+      s.finish = [=, this](int round) {
+        if (!exists(joinPath(roundDir(out, round), "yes"))) die("kiln delivered no yes");
+        clearTree(roundDir(out, round));
+      };
+      return s;
+    };
+    const Pairs pairs = alternate(runner, pairsOr(5), side(false), side(true));
+    if (!toolDir.empty()) clearTree(cache);
+    if (wantRatio) rows_.push_back(ratioRow(number, what, peerWhat, pairs, kParallelGoal));
+    if (wantLimit) rows_.push_back(machineLimitRow(number + 1, pairs));
+  }
+
+  Row machineLimitRow(int number, const Pairs& pairs) const {
+    std::vector<double> ratios;
+    for (const Outcome& o : pairs.kiln) ratios.push_back(o.seconds / (o.cpuSeconds / config_.jobs));
+    std::sort(ratios.begin(), ratios.end());
+    Row row = namedRow(number,
+                       "row 8's parallel run: wall time / (its CPU time / " + std::to_string(config_.jobs) + " cores)",
+                       "the machine's limit");
+    double cpu = 0;
+    for (const Outcome& o : pairs.kiln) cpu += o.cpuSeconds;
+    row.peerTime = formatTime(cpu / static_cast<double>(pairs.kiln.size()) / config_.jobs);
+    row.kilnTime = formatTime(medianSeconds(pairs.kiln));
+    row.ratioMedian = format("%.3f", median(ratios));
+    row.ratioMin = format("%.3f", ratios.front());
+    row.ratioMax = format("%.3f", ratios.back());
+    row.goal = ratioGoal(kMachineLimitGoal);
+    row.met = median(ratios) <= kMachineLimitGoal ? "yes" : "NO";
+    return row;
+  }
+
+  // Row 11: the peak resident set of kiln's own process (not of its
+  // members) in a parallel --all of every target at once.
+  Row parallelMemoryRow() {
+    const std::string width = std::to_string(kParallelMemoryWidth);
+    Row row =
+        namedRow(11, "peak resident memory of kiln at --all --parallel " + width + " (VmHWM of its own process)", "—");
+    row.goal = format("≤ %.0f MiB", kParallelRssGoalMiB);
+    if (!hasKit()) {
+      row.met = "not run: " + noKitReason();
+      return row;
+    }
+    progress(("row 11: peak memory of kiln --all --parallel " + width).c_str());
+    makeDir(dir("work11"));
+    long peak = 0;
+    for (int run = 0; run < kMemoryRuns; ++run) {
+      const std::string out = roundDir("out11-", run);
+      makeDir(out);
+      const Command kiln{{config_.kiln, "--all", "--input", joinPath(config_.kit, "Kilnfile"), "--output-dir", out,
+                          "--jobs", std::to_string(config_.jobs), "--parallel", width}};
+      peak = std::max(peak, ownPeakRssKiB(kiln, environmentWithTmpdir(dir("work11"))));
+      clearTree(out);
+    }
+    row.kilnTime = format("%.2f MiB", mebibytes(peak));
+    row.met = mebibytes(peak) <= kParallelRssGoalMiB ? "yes" : "NO";
+    return row;
+  }
+
+  // Row 12: --all through distcc against three distccd servers on
+  // 127.0.0.1 of four slots each: --parallel 3 --jobs 4, N x J the slots as
+  // the README advises, against the run one target after another with
+  // --jobs 12, the slots too.
+  Row distccRow() {
+    const std::string what = "kiln --all --parallel " + std::to_string(kDistccServers) + " -j" +
+                             std::to_string(kDistccSlots) + " through distcc, " + std::to_string(kDistccServers) +
+                             " servers of " + std::to_string(kDistccSlots) + " slots on 127.0.0.1";
+    const std::string slots = std::to_string(kDistccServers * kDistccSlots);
+    const std::string peerWhat = "kiln --all -j" + slots + ", the same servers";
+    if (!hasKit()) return notRunRow(12, what, peerWhat, ratioGoal(kDistccGoal), noKitReason());
+    if (!exists(joinPath(kDistccDir, "cc")) || !exists(kDistccd)) {
+      return notRunRow(12, what, peerWhat, ratioGoal(kDistccGoal), "no distcc and distccd");
+    }
+    progress(("row 12: " + what).c_str());
+    const std::string daemons = dir("distccd12");
+    makeDir(daemons);
+    makeDir(joinPath(daemons, "client"));
+    // distccd runs as nobody when the bench runs as root: it must reach its
+    // directory through the bench's own.
+    if (geteuid() == 0 && (chmod(config_.tmp.c_str(), 0711) != 0 || chown(daemons.c_str(), kNobody, kNobody) != 0)) {
+      die("cannot hand %s over to distccd", daemons.c_str());
+    }
+    std::string hosts;
+    std::vector<std::string> pidFiles;
+    for (int i = 0; i < kDistccServers; ++i) {
+      pidFiles.push_back(joinPath(daemons, "pid" + std::to_string(i)));
+      hosts += "127.0.0.1:" + std::to_string(startDistccd(pidFiles.back(), daemons)) + "/" +
+               std::to_string(kDistccSlots) + " ";
+    }
+    const std::string env = findProgram("env");
+    const auto side = [&, this](bool parallel) {
+      Side s;
+      const std::string out = parallel ? "distcc12-kiln-" : "distcc12-peer-";
+      s.prepare = [=, this](int round) {
+        makeDir(roundDir(out, round));
+        std::vector<std::string> words = {env,
+                                          "KILN_TOOLDIR=" + std::string(kDistccDir),
+                                          "DISTCC_HOSTS=" + hosts,
+                                          "DISTCC_DIR=" + joinPath(daemons, "client"),
+                                          "DISTCC_FALLBACK=0",
+                                          config_.kiln,
+                                          "--all",
+                                          "--input",
+                                          joinPath(config_.kit, "Kilnfile"),
+                                          "--output-dir",
+                                          roundDir(out, round)};
+        const std::vector<std::string> counts = {"--parallel", std::to_string(kDistccServers), "--jobs",
+                                                 std::to_string(kDistccSlots)};
+        if (parallel) words.insert(words.end(), counts.begin(), counts.end());
+        if (!parallel) words.insert(words.end(), {"--jobs", slots});
+        return Command{words};
+      };
+      s.finish = [=, this](int round) {
+        if (!exists(joinPath(roundDir(out, round), "yes"))) die("kiln delivered no yes through distcc");
+        clearTree(roundDir(out, round));
+      };
+      return s;
+    };
+    makeDir(dir("work12"));
+    const Pairs pairs =
+        alternate(Runner(environmentWithTmpdir(dir("work12")), dir("stderr.txt")), pairsOr(5), side(false), side(true));
+    for (const std::string& pidFile : pidFiles) kill(static_cast<pid_t>(std::stol(readWholeFile(pidFile))), SIGTERM);
+    return ratioRow(12, what, peerWhat, pairs, kDistccGoal);
+  }
+
+  // Starts a distccd on a free port of 127.0.0.1 and returns the port once
+  // its pid file is written (a bounded wait).
+  int startDistccd(const std::string& pidFile, const std::string& daemons) const {
+    const int port = freeLoopbackPort();
+    std::vector<std::string> words = {kDistccd, "--daemon"};
+    if (geteuid() == 0) words.insert(words.end(), {"--user", "nobody"});
+    words.insert(words.end(),
+                 {"--listen", "127.0.0.1", "--allow", "127.0.0.1", "--port", std::to_string(port), "--jobs",
+                  std::to_string(kDistccSlots), "--pid-file", pidFile, "--log-file", joinPath(daemons, "log")});
+    runner_.run(Command{words});
+    for (int attempt = 0; attempt < 100 && (!exists(pidFile) || readWholeFile(pidFile).empty()); ++attempt) {
+      usleep(50000);
+    }
+    if (!exists(pidFile) || readWholeFile(pidFile).empty()) die("distccd did not start on port %d", port);
+    return port;
+  }
+
+  static int freeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      die("no free port on 127.0.0.1");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
   }
 
   Config config_;

@@ -8,7 +8,7 @@
 # Every option; the ones that take a value end in "=" here and nowhere else.
 _kiln_options='-h -q -v --target= --input= --output-name= --all --config-c= --config-a= --config-b=
 --output-dir= --config-path= --list-targets --log= --work-root= --keep-work-dir --gmake= --jobs= --version
---check-target= --dry-run'
+--check-target= --dry-run --parallel='
 
 # The long option that WORD names, also when abbreviated as kiln accepts it
 # (a prefix that only one long option has, or an exact name). Prints the full
@@ -62,7 +62,7 @@ _kiln_values() {
       mapfile -t COMPREPLY < <(compgen -c -- "$cur")
       ;;
     *)
-      # --output-name, --config-a/b/c, --jobs: free text.
+      # --output-name, --config-a/b/c, --jobs, --parallel: free text.
       COMPREPLY=()
       ;;
   esac

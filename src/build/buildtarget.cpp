@@ -52,7 +52,7 @@ void buildTarget(BuildEffects& effects, const std::string& inputDir, const std::
   const std::string workDir = prepareWorkDirectory(effects, outputName);
   const std::string buildDir = prepareBuildDirectory(effects, workDir);
   const std::string startDir = currentDirectory();
-  const std::string sourceDir = absolutePath(joinPath(inputDir, kSourceSubdir));
+  const std::string sourceDir = sourceDirectory(inputDir);
   echo(kChangeDirEcho, sourceDir.c_str());
   effects.enterDirectory(sourceDir);
 
@@ -75,6 +75,8 @@ void buildTarget(BuildEffects& effects, const std::string& inputDir, const std::
   effects.enterDirectory(startDir);
   effects.removeWorkDirectory(workDir);
 }
+
+std::string sourceDirectory(const std::string& inputDir) { return absolutePath(joinPath(inputDir, kSourceSubdir)); }
 
 void buildTarget(const std::string& inputDir, const std::string& targetName, const std::string& outputName,
                  const std::string& outputDir) {

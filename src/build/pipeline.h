@@ -4,6 +4,7 @@
 #include <string>
 
 inline constexpr char kJobsEnvVar[] = "KILN_JOBS";
+inline constexpr char kParallelEnvVar[] = "KILN_PARALLEL";
 // The quote put around every path that enters the build command.
 inline constexpr char kPathQuote = '\'';
 // One whole line: the echoed command and move line, and the objects in kiln.mk.
@@ -22,6 +23,20 @@ void buildTarget(const std::string& inputDir, const std::string& targetName, con
 // (build/effects.h): the ones the settings choose, or a test's own.
 void buildTarget(BuildEffects& effects, const std::string& inputDir, const std::string& targetName,
                  const std::string& outputName, const std::string& outputDir);
+
+// Builds every catalogue target into outputDir, up to `width` at once, and
+// is seen as the builds one after another in catalogue order: each target's
+// output (kiln's lines, make's own on each stream, the log) comes as one
+// block when the targets before it are delivered, held in unnamed files
+// until then; a product is delivered only after every earlier one. The first
+// failure in catalogue order ends the run as it would alone; the builds behind
+// it are stopped with everything they started, their output discarded and
+// their work directories removed. An interrupt reaches the build in front;
+// kiln then stops the others and dies by it. Returns when all are delivered.
+void buildAllInParallel(const std::string& inputDir, const std::string& outputDir, int width);
+
+// The kit's source directory, absolute: where make runs.
+std::string sourceDirectory(const std::string& inputDir);
 
 // Writes kiln.mk for make: tool paths, extras, directories, product path and
 // the target's objects. Ends the process when it cannot be opened or a tool

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "build/buildrun.h"
 #include "build/pipeline.h"
 #include "cli/diagnostics.h"
 #include "cli/interrupts.h"
@@ -22,6 +23,7 @@ constexpr char kShellCommandOption[] = "-c";
 // itself and a signal kiln passes on reaches make (/bin/sh does not do that
 // on its own for every simple command).
 constexpr char kShellExec[] = "exec ";
+
 bool isIgnored(int signal) {
   struct sigaction current;
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
@@ -32,40 +34,16 @@ bool isIgnored(int signal) {
 // keys reach make and its recipes directly; any of kInterruptSignals sent to
 // kiln alone is meant for the whole build. So kiln blocks all four and takes
 // them, with SIGCHLD, in its wait: each is passed on to make as passOn says,
-// and kiln waits for the shell. A signal that was
-// ignored when kiln started stays ignored. The shell starts with kiln's own
-// mask and dispositions.
+// and kiln waits for the shell. A signal that was ignored when kiln started
+// stays ignored. The shell starts with kiln's own mask and dispositions.
 class BuildSignals {
  public:
-  BuildSignals() {
-    sigemptyset(&waited_);
-    sigaddset(&waited_, SIGCHLD);
-    for (const int signal : kInterruptSignals) {
-      if (!isIgnored(signal)) sigaddset(&waited_, signal);
-    }
-    sigprocmask(SIG_BLOCK, &waited_, &savedMask_);
-  }
+  BuildSignals() : waited_(waitedSignals()) { sigprocmask(SIG_BLOCK, &waited_, &savedMask_); }
   BuildSignals(const BuildSignals&) = delete;
   BuildSignals& operator=(const BuildSignals&) = delete;
   ~BuildSignals() { sigprocmask(SIG_SETMASK, &savedMask_, nullptr); }
 
-  // Starts `/bin/sh -c 'exec command'` with kiln's environment and
-  // directory and the signal mask kiln had before; -1 when it could not be
-  // started.
-  pid_t startShell(const std::string& command) const {
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setsigmask(&attributes, &savedMask_);
-    std::string name = kShellName;
-    std::string option = kShellCommandOption;
-    std::string text = kShellExec + command;
-    char* argv[] = {name.data(), option.data(), text.data(), nullptr};
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, kShellPath, nullptr, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    return error == 0 ? pid : -1;
-  }
+  pid_t startShell(const std::string& command) const { return ::startShell(command, savedMask_, nullptr); }
 
   // Waits for the shell to end and returns its wait status, or -1 when it
   // cannot be waited for; `received` is the first signal that came meanwhile.
@@ -109,6 +87,50 @@ int interruptionOf(int status, int received) {
 
 }  // namespace
 
+sigset_t waitedSignals() {
+  sigset_t waited;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGCHLD);
+  for (const int signal : kInterruptSignals) {
+    if (!isIgnored(signal)) sigaddset(&waited, signal);
+  }
+  return waited;
+}
+
+pid_t startShell(const std::string& command, const sigset_t& mask, const ShellStreams* streams) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (streams != nullptr) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_adddup2(&actions, streams->output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, streams->error, STDERR_FILENO);
+  }
+  posix_spawnattr_setflags(&attributes, flags);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  std::string name = kShellName;
+  std::string option = kShellCommandOption;
+  std::string text = kShellExec + command;
+  char* argv[] = {name.data(), option.data(), text.data(), nullptr};
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, kShellPath, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return error == 0 ? pid : -1;
+}
+
+void concludeBuild(int status, int received, const std::string& outputName) {
+  // An interrupted build ends kiln by the same signal, so that a calling
+  // shell or make stops too instead of going on with the next command.
+  if (const int signal = interruptionOf(status, received); signal != 0) {
+    fatalBySignal(signal, kBuildFailedMessage, outputName.c_str());
+  }
+  if (!commandSucceeded(status)) fatal(kBuildFailedMessage, outputName.c_str());
+}
+
 bool commandSucceeded(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 void runBuildCommand(const std::string& command, const std::string& outputName) {
@@ -121,12 +143,7 @@ void runBuildCommand(const std::string& command, const std::string& outputName) 
     const BuildSignals signals;
     const pid_t pid = signals.startShell(command);
     if (pid > 0) status = signals.waitForShell(pid, received);
-    // An interrupted build ends kiln by the same signal, so that a calling
-    // shell or make stops too instead of going on with the next command.
     // The signal stays blocked until the report is written.
-    if (const int signal = interruptionOf(status, received); signal != 0) {
-      fatalBySignal(signal, kBuildFailedMessage, outputName.c_str());
-    }
+    concludeBuild(status, received, outputName);
   }
-  if (!commandSucceeded(status)) fatal(kBuildFailedMessage, outputName.c_str());
 }

@@ -1,6 +1,7 @@
 #include "cli/diagnostics.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,19 +107,6 @@ void abandonLog() {
   report(ending, format, format, args);
 }
 
-// A write to standard output or the log that failed: reported at once, with
-// the error the write left, and the process ends with status 1.
-[[noreturn]] void fatalOutputWrite(int error) {
-  const std::string reason = std::strerror(error);
-  reportEnding(Ending{.outputBroken = true}, kOutputWriteFailureMessage, reason.c_str());
-}
-
-[[noreturn]] void fatalLogWrite(int error) {
-  const std::string reason = std::strerror(error);
-  abandonLog();
-  fatal(kLogWriteFailureMessage, settings().logPath.c_str(), reason.c_str());
-}
-
 // One line to the log, flushed to the file before kiln goes on: a killed or
 // interrupted kiln leaves every step it got to in the log.
 __attribute__((format(printf, 1, 0))) void writeLogLine(const char* format, va_list args) {
@@ -167,6 +155,24 @@ void fatalUnlogged(const char* format, ...) {
   va_start(args, format);
   report(Ending{.toLog = false}, format, format, args);
 }
+
+void fatalOutputWrite(int error) {
+  const std::string reason = std::strerror(error);
+  reportEnding(Ending{.outputBroken = true}, kOutputWriteFailureMessage, reason.c_str());
+}
+
+void fatalLogWrite(int error) {
+  const std::string reason = std::strerror(error);
+  abandonLog();
+  fatal(kLogWriteFailureMessage, settings().logPath.c_str(), reason.c_str());
+}
+
+void endAs(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) endBySignal(WTERMSIG(waitStatus));
+  std::exit(WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1);
+}
+
+void endBySignal(int signal) { endProcess(Ending{.signal = signal}); }
 
 void fatalDirectoryCreation(const std::string& path) {
   const std::string reason = std::strerror(errno);

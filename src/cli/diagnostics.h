@@ -29,6 +29,17 @@ inline constexpr char kWriteMode[] = "w";
 // A file that could not be written: the path and the text of `error`.
 [[noreturn]] void fatalWriteFailure(const std::string& path, int error);
 
+// A write to standard output, or to the log, that failed with `error`: the
+// report, and status 1.
+[[noreturn]] void fatalOutputWrite(int error);
+[[noreturn]] void fatalLogWrite(int error);
+
+// Ends the process as a child process with this wait status ended: with its
+// exit status, after the checks of every exit, or by its signal.
+[[noreturn]] void endAs(int waitStatus);
+// Ends the process by `signal` with its default action, the streams flushed.
+[[noreturn]] void endBySignal(int signal);
+
 // The error of a failed stream call: errno, or EIO when the C library left it
 // 0, so that a failure never passes as success.
 int streamError();

@@ -72,6 +72,7 @@ constexpr LongOption kLongOptions[] = {
     {"version", Value::none, [](const char*) { printVersion(); }},
     {"check-target", Value::required, [](const char* v) { checkTarget(v); }},
     {"dry-run", Value::none, [](const char*) { settings().dryRun = true; }},
+    {"parallel", Value::required, [](const char* v) { settings().parallel = parseDecimal(v); }},
 };
 constexpr std::size_t kLongOptionCount = sizeof kLongOptions / sizeof kLongOptions[0];
 
@@ -100,7 +101,8 @@ void applyLongOption(const char* name, const char* value) {
   std::exit(1);
 }
 
-// The usage text: 27 blocks, three of them with placeholders.
+// The usage text: the 27 blocks of kiln 1.1 and the line of --parallel,
+// three of them with placeholders.
 constexpr char kUsageTitle[] = "Usage:\n";
 constexpr char kUsageSingle[] = "  %s [options] --target NAME   build one of the %d catalogue targets\n";
 constexpr char kUsageAll[] = "  %s [options] --all           build every target, in catalogue order\n";
@@ -119,6 +121,7 @@ constexpr const char* kUsageOptionBlocks[] = {
     "  --keep-work-dir       keep the work directory after delivery\n",
     "  --gmake PROGRAM       the make program (default: gmake, else make)\n",
     "  --jobs N              run make with N jobs\n",
+    "  --parallel N          with --all, build N targets at once (else $KILN_PARALLEL, else 1)\n",
     "  -q                    quiet: make does not echo its commands\n",
     "  -v                    verbose: show every step\n",
     "  --dry-run             show every step and the command, build nothing\n",
@@ -130,7 +133,7 @@ constexpr const char* kUsageOptionBlocks[] = {
 };
 constexpr char kUsageJobs[] = "\nThe job count comes from --jobs, else $%s, else 1.\n";
 constexpr char kUsageTargets[] = "\nTargets:\n";
-static_assert(sizeof kUsageOptionBlocks / sizeof kUsageOptionBlocks[0] + 5 == 27);
+static_assert(sizeof kUsageOptionBlocks / sizeof kUsageOptionBlocks[0] + 5 == 28);
 
 }  // namespace
 

@@ -24,6 +24,8 @@ constexpr char kAllConflictMessage[] = "kiln: --all cannot be combined with --co
 constexpr char kAllOutputNameMessage[] = "kiln: --all cannot be combined with --output-name\n";
 constexpr char kNoExtensionMessage[] = "kiln: the output name needs an extension, as in NAME.EXT\n";
 constexpr char kInputNotFileMessage[] = "kiln: --input %s is %s, not the kit's Kilnfile\n";
+constexpr char kParallelOptionName[] = "--parallel";
+constexpr char kBadParallelMessage[] = "kiln: the parallel count from %s must be at least 1\n";
 
 // A directory named Kilnfile is passed over as an unreadable file is: only
 // the directory of the file found is used, so a directory would shift the
@@ -93,6 +95,24 @@ void checkOutputName() {
 // in a dry run as well.
 void checkJobCount() { resolveJobCount(); }
 
+// --parallel when given, else $KILN_PARALLEL read as strtol does, else 1.
+// A count below 1 builds nothing and is refused; one above the number of
+// targets only means that all of them start at once.
+void resolveParallelCount() {
+  Settings& s = settings();
+  const char* source = kParallelOptionName;
+  if (s.parallel == 0) {
+    const char* value = std::getenv(kParallelEnvVar);
+    if (value == nullptr) {
+      s.parallel = 1;
+      return;
+    }
+    source = kParallelEnvVar;
+    s.parallel = parseDecimal(value);
+  }
+  if (s.parallel < 1) fatalUnlogged(kBadParallelMessage, source);
+}
+
 void makeAbsolute(std::string& path) {
   if (!path.empty()) path = absolutePath(path);
 }
@@ -110,6 +130,7 @@ void resolveSettings(int argc, char** argv) {
   checkAllCombinations();
   checkOutputName();
   checkJobCount();
+  resolveParallelCount();
   makeAbsolute(s.workRoot);
   makeAbsolute(s.outputDir);
   makeAbsolute(s.configPath);

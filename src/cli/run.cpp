@@ -44,6 +44,11 @@ int runKiln(int argc, char** argv) {
     buildTarget(inputDir, s.targetName, s.outputName, s.outputDir);
     return 0;
   }
+  // A dry run only shows steps: side by side it would show the same.
+  if (s.parallel > 1 && !s.dryRun) {
+    buildAllInParallel(inputDir, s.outputDir, s.parallel);
+    return 0;
+  }
   for (const TargetSpec& row : kTargetCatalogue) buildTarget(inputDir, row.name, row.name, s.outputDir);
   return 0;
 }

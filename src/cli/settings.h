@@ -33,6 +33,9 @@ struct Settings {
   bool workRootGiven = false;
   std::string makeName = kMakeProgramName;
   std::int32_t jobs = 0;
+  // --parallel: with --all, how many targets are built at once; 0 means not
+  // given, and settings resolution fills in the count to use (at least 1).
+  std::int32_t parallel = 0;
   bool quiet = false;
   bool dryRun = false;
   bool verbose = false;

@@ -114,3 +114,7 @@ bool existsAsRegularFile(const std::string& path) {
 void fatalNotRegularFile(const std::string& path, mode_t mode) {
   fatal(kNotRegularFileMessage, path.c_str(), fileKindName(mode));
 }
+
+int openUnnamedFile(const std::string& directory) {
+  return open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}

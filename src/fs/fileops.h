@@ -37,6 +37,10 @@ const char* fileKindName(mode_t mode);
 // fileKindName); null for a regular file and when nothing is found there.
 // Never opens the path.
 const char* nonRegularKind(const std::string& path);
+// An unnamed file in the directory, open for reading and writing and
+// close-on-exec, that vanishes with its last descriptor; -1 (errno set) when
+// the directory cannot hold one. Never reports.
+int openUnnamedFile(const std::string& directory);
 
 // The operations: each succeeds or ends the process with a report.
 

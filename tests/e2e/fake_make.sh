@@ -15,9 +15,26 @@ product=$(sed -n 's/^KILN_PRODUCT := //p' "$mk" | sed 's/\$\$/\n/g; s/\$()//g; s
 printf '%s\n' "$product" >> "$rec/products"
 for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$rec/fds"
 echo "fake make output"
+# For builds side by side: FAKE_TALK writes to both streams before and after
+# the wait for the turn; FAKE_ORDER names targets in the order in which their
+# makes finish: each waits for the one before it, which passes the turn on
+# through a FIFO in $rec/turn that the test holds open, so that neither side
+# blocks on opening it. FAKE_FLOOD names a target that writes megabytes.
+name=${product##*/}
+if [ -n "$FAKE_TALK" ]; then echo "make $name starts"; echo "make $name warns" >&2; fi
+prev= next= found=
+for t in $FAKE_ORDER; do
+  if [ -n "$found" ]; then next=$t; break; fi
+  if [ "$t" = "$name" ]; then found=1; else prev=$t; fi
+done
+if [ -n "$found" ] && [ -n "$prev" ]; then read -r _ < "$rec/turn/$name"; fi
+if [ "${FAKE_FLOOD:-}" = "$name" ]; then seq 1 700000; seq 1 300000 | sed 's/^/e/' >&2; fi
+if [ -n "$FAKE_TALK" ]; then echo "make $name ends"; echo "make $name ends too" >&2; fi
+if [ -n "$next" ]; then echo go > "$rec/turn/$next"; fi
 case ${FAKE_MODE:-product} in
   fail) echo "fake make: failing" >&2; exit 2 ;;
   none) exit 0 ;;
+  none-at-*) case $product in */"${FAKE_MODE#none-at-}") exit 0 ;; esac ;;
   fail-at-*) case $product in */"${FAKE_MODE#fail-at-}") exit 2 ;; esac ;;
   # Something appears at the final place while make runs.
   plant) printf 'planted\n' > "$FAKE_PLANT" ;;

@@ -20,13 +20,14 @@ kit_listing() {
 
 # kiln --all from the kit copy under DIR into DIR/OUT, with the environment
 # given after OUT (NAME=VALUE words); the make output goes to DIR/OUT.log.
-# Full commands (V=1), so that every compile shows as one " -c " line.
+# Full commands (V=1), so that every compile shows as one " -c " line. Two
+# targets at a time of four jobs each: the eight slots of one distccd.
 build_all() {
   local kiln=$1 dir=$2 out=$3
   shift 3
   mkdir -p "$dir/$out" "$dir/work-$out"
   env -i PATH=/usr/bin:/bin TMPDIR="$dir/work-$out" V=1 "$@" \
-    "$kiln" --all --jobs 8 --input "$dir/kit/Kilnfile" --output-dir "$dir/$out" >"$dir/$out.log" 2>&1
+    "$kiln" --all --jobs 4 --parallel 2 --input "$dir/kit/Kilnfile" --output-dir "$dir/$out" >"$dir/$out.log" 2>&1
 }
 
 # The number of compiles in a build log, and of different sources compiled.

@@ -58,6 +58,24 @@ TEST_F(KitBuild, DeliversEveryProgramAsAnExecutable) {
 
 TEST_F(KitBuild, LeavesTheKitTreeUntouched) { EXPECT_EQ(treeAfter_, treeBefore_); }
 
+// Side by side, every target is built exactly as one after another.
+TEST_F(KitBuild, ABuildSideBySideDeliversTheSameBytes) {
+  const std::string out = root() + "/parallel-out";
+  makeDirectories(out);
+  const RunResult r =
+      runKiln({"--all", "--jobs", "4", "--parallel", "24", "-q", "--input", kitInput(), "--output-dir", out},
+              kilnEnvironment(root() + "/work"), root());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> alone = directoryFiles(outputDir());
+  const std::map<std::string, std::string> side = directoryFiles(out);
+  ASSERT_EQ(side.size(), alone.size());
+  for (const auto& [name, content] : alone) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(side.count(name), 1u);
+    EXPECT_TRUE(side.at(name) == content) << describeDifference(content, side.at(name));
+  }
+}
+
 struct Side {
   RunResult result;
   std::map<std::string, std::string> files;  // the run directory afterwards

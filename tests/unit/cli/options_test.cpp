@@ -45,6 +45,8 @@ TEST(ParseOptions, EachOptionSetsItsField) {
          "/opt/make",
          "--jobs",
          "6",
+         "--parallel",
+         "8",
          "--dry-run",
          "-qv"});
   const Settings& s = settings();
@@ -63,6 +65,7 @@ TEST(ParseOptions, EachOptionSetsItsField) {
   EXPECT_TRUE(s.keepWorkDir);
   EXPECT_EQ(s.makeName, "/opt/make");
   EXPECT_EQ(s.jobs, 6);
+  EXPECT_EQ(s.parallel, 8);
   EXPECT_TRUE(s.dryRun);
   EXPECT_TRUE(s.quiet);
   EXPECT_TRUE(s.verbose);

@@ -38,6 +38,7 @@ TEST(Settings, FreshRecordHasTheInitialValues) {
   const Settings s;
   EXPECT_EQ(s.makeName, "gmake");
   EXPECT_EQ(s.jobs, 0);
+  EXPECT_EQ(s.parallel, 0);
   EXPECT_EQ(s.logFile, nullptr);
   EXPECT_FALSE(s.buildAll || s.quiet || s.verbose || s.dryRun || s.keepWorkDir || s.workRootGiven);
 }
