@@ -5,7 +5,7 @@
 # own local cache, its own ccache.conf and its own copy of the kit at its own
 # path. The first machine's kiln --all fills the team cache; the second one's
 # compiles nothing itself: each of its sources comes from the remote cache
-# (its repeats from the local copy of that), and its 24 products equal the
+# (most repeats from the local copy of that), and its 24 products equal the
 # first machine's byte for byte.
 #   ccache_remote_test.sh KILN SOURCE_DIR
 . "$(dirname "$0")/lib.sh"
@@ -43,7 +43,9 @@ misses=$(stat cache_miss) remote=$(stat remote_storage_hit) errors=$(stat remote
 ((compiles > 24)) || fail "the second machine's build log shows only $compiles compiles"
 ((hits == compiles && misses == 0)) ||
   fail "the second machine had $hits hits and $misses misses for $compiles compiles"
-((remote == sources && errors == 0)) ||
+# At least once each: two targets built side by side may both fetch a shared
+# helper before either has it in the local cache.
+((remote >= sources && errors == 0)) ||
   fail "the second machine took $remote of its $sources sources from the team cache ($errors errors)"
 
 for product in "$tmp/alpha/out"/*; do
