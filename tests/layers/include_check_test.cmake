@@ -26,9 +26,9 @@ set(plants
   "tools/splitlist.cpp|build/effects.h"
   "build/buildtarget.cpp|cli/resolve.h")
 foreach(plant ${plants})
-  string(REPLACE "|" ";" parts "${plant}")
-  list(GET parts 0 file)
-  list(GET parts 1 header)
+  string(REPLACE "|" ";" fields "${plant}")
+  list(GET fields 0 file)
+  list(GET fields 1 header)
   file(REMOVE_RECURSE ${WORK_DIR})
   file(COPY ${SOURCE_DIR}/ DESTINATION ${WORK_DIR})
   file(READ ${WORK_DIR}/${file} text)
