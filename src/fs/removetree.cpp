@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,13 +70,16 @@ volatile sig_atomic_t watchEventQueued = 0;
 
 void noteWatchEvent(int /*signal*/) { watchEventQueued = 1; }
 
-// The kernel's word that a watched directory was renamed. The kernel queues
-// the event before the rename returns and signals kiln at once (SIGIO), and
-// the signal is taken at kiln's next return from a system call at the
-// latest, so a look at a flag before each removal sees every rename that
-// ended before it: a large directory is checked without a system call per
-// entry. The watch is kept while the walk runs, and SIGIO's handling as it
-// was is put back after it.
+// The kernel's word that a directory of the walk was renamed. The kernel
+// queues the event before the rename returns and signals kiln at once
+// (SIGIO), and the signal is taken at kiln's next return from a system call
+// at the latest, so a look at a flag before each removal sees every rename
+// that ended before it: a large directory is checked without a system call
+// per entry. The top watches itself; any other directory is watched through
+// its parent, for the renames of its name there, so that one watch serves
+// all the large directories of a parent and the directories being emptied
+// carry none. The watches are kept while the walk runs, and SIGIO's
+// handling as it was is put back after it.
 class MoveWatch {
  public:
   MoveWatch() = default;
@@ -87,34 +92,46 @@ class MoveWatch {
     watchEventQueued = 0;
   }
 
-  // A watch on the directory open as `fd` (its name through /proc), or -1
-  // when none can be had (no inotify, its limits, no /proc).
-  int watch(int fd) {
+  // Adds `events` to the watch on the directory open as `fd` (its name
+  // through /proc): the watch, or -1 when none can be had (no inotify, its
+  // limits, no /proc). A directory has one watch, whatever is asked of it.
+  int watch(int fd, std::uint32_t events) {
     if (!tried_) start();
     if (!fd_.valid()) return -1;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    return inotify_add_watch(fd_.get(), path.c_str(), IN_MOVE_SELF | IN_ONLYDIR);
+    return inotify_add_watch(fd_.get(), path.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
   }
   void unwatch(int watch) const { inotify_rm_watch(fd_.get(), watch); }
-  // The watch of a directory that was renamed since it was watched, kAny
-  // when the kernel lost count, or -1 when none was.
-  int moved() const {
-    if (watchEventQueued == 0) return -1;
+
+  struct Move {
+    int watch;  // the watch that saw it; kAny when the kernel lost count
+    bool self;  // the watched directory itself, or else its entry `name`
+    std::string name;
+  };
+  static constexpr int kAny = -2;
+
+  // The renames queued since the last look: none without a signal.
+  std::vector<Move> moves() const {
+    std::vector<Move> moves;
+    if (watchEventQueued == 0) return moves;
     watchEventQueued = 0;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
       const ssize_t size = read(fd_.get(), buffer, sizeof buffer);
-      if (size <= 0) return -1;
+      if (size <= 0) return moves;
       for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= size;) {
         inotify_event event;
         std::memcpy(&event, buffer + at, sizeof event);
-        if ((event.mask & IN_Q_OVERFLOW) != 0) return kAny;
-        if ((event.mask & IN_MOVE_SELF) != 0) return event.wd;
+        if ((event.mask & IN_Q_OVERFLOW) != 0) moves.push_back({kAny, false, {}});
+        if ((event.mask & IN_MOVE_SELF) != 0) moves.push_back({event.wd, true, {}});
+        if ((event.mask & (IN_MOVED_FROM | IN_MOVED_TO)) != 0) {
+          const char* name = buffer + at + sizeof event;
+          moves.push_back({event.wd, false, std::string(name, strnlen(name, event.len))});
+        }
         at += static_cast<ssize_t>(sizeof event + event.len);
       }
     }
   }
-  static constexpr int kAny = -2;
 
  private:
   void start() {
@@ -193,7 +210,9 @@ class TreeRemoval {
     ino_t inode = 0;
     std::vector<DirectoryEntry> entries;
     std::size_t next = 0;
-    int watch = -1;  // the move watch, for a large directory
+    int watch = -1;               // the watch on this directory, if any
+    bool watchesEntries = false;  // it tells the renames of its entries
+    bool watched = false;         // a watch tells this directory's own renames
   };
 
   // The path of a level, for a report. Each name is joined with exactly
@@ -233,7 +252,7 @@ class TreeRemoval {
 
   void enter(int fd, const std::string& name) {
     if (levels_.size() - firstHeld_ > kHeldAncestors) closeOldestHeld();
-    levels_.push_back(Level{name, Descriptor(fd), 0, 0, {}, 0, -1});
+    levels_.push_back(Level{name, Descriptor(fd), 0, 0, {}, 0, -1, false, false});
     Level& level = levels_.back();
     struct stat status;
     if (fstat(fd, &status) != 0) fatalOpenDirectory(currentPath(), errno);
@@ -243,28 +262,57 @@ class TreeRemoval {
     // there or away between the open and this look is not entered.
     requireInPlace(levels_.size() - 1);
     if (const int error = readEntries(fd, level.entries); error != 0) fatalOpenDirectory(currentPath(), error);
-    if (level.entries.size() >= kWatchedEntries) {
-      level.watch = moves_.watch(fd);
+    if (level.entries.size() >= kWatchedEntries && watchCurrent()) {
       // Moved before the watch was in place: the look once more.
-      if (level.watch >= 0) requireInPlace(levels_.size() - 1);
+      requireInPlace(levels_.size() - 1);
     }
+  }
+
+  // Has a watch tell the renames of the current directory: the top's own,
+  // any other's in its parent. False when no watch can be had.
+  bool watchCurrent() {
+    Level& level = levels_.back();
+    if (levels_.size() == 1) {
+      level.watch = moves_.watch(level.fd.get(), IN_MOVE_SELF);
+      level.watched = level.watch >= 0;
+      return level.watched;
+    }
+    Level& parent = levels_[levels_.size() - 2];
+    if (!parent.watchesEntries) {
+      const int watch = moves_.watch(parent.fd.get(), IN_MOVED_FROM | IN_MOVED_TO);
+      if (watch < 0) return false;
+      parent.watch = watch;
+      parent.watchesEntries = true;
+    }
+    level.watched = true;
+    return true;
   }
 
   // As requireInPlace, for the current directory or one the walk holds
   // the parent of: through its watch when it has one.
   void requireHeldInPlace(std::size_t depth) {
-    if (levels_[depth].watch < 0) {
+    if (!levels_[depth].watched) {
       requireInPlace(depth);
       return;
     }
-    const int moved = moves_.moved();
-    if (moved == -1) return;
-    // Any directory of the walk that was renamed ends it.
-    std::size_t at = levels_.size() - 1;
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
-      if (levels_[i].watch == moved) at = i;
+    // Any directory of the walk that was renamed ends it; renames of other
+    // entries do not concern it.
+    for (const MoveWatch::Move& move : moves_.moves()) {
+      if (const std::size_t at = movedLevel(move); at != kNone) fatal(kMovedDuringRemovalMessage, pathTo(at).c_str());
     }
-    fatal(kMovedDuringRemovalMessage, pathTo(at).c_str());
+  }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // The deepest level of the walk that `move` is the rename of, or kNone.
+  std::size_t movedLevel(const MoveWatch::Move& move) const {
+    if (move.watch == MoveWatch::kAny) return levels_.size() - 1;
+    for (std::size_t i = levels_.size(); i-- > 0;) {
+      const bool named = move.self ? levels_[i].watch == move.watch
+                                   : i > 0 && levels_[i - 1].watch == move.watch && levels_[i].name == move.name;
+      if (named) return i;
+    }
+    return kNone;
   }
 
   // Ends the walk unless the directory of level `depth` is still the one at
@@ -305,7 +353,7 @@ class TreeRemoval {
     const int parent = openParent();
     // The removal is one in the parent: it too must be at its place, where
     // the walk still holds what that is checked through.
-    if (depth == 1 || levels_[depth - 2].fd.valid() || levels_[depth - 1].watch >= 0) requireHeldInPlace(depth - 1);
+    if (depth == 1 || levels_[depth - 2].fd.valid() || levels_[depth - 1].watched) requireHeldInPlace(depth - 1);
     // Always by a look: a directory emptied may have been replaced by
     // another one renamed over it, which no watch of it tells.
     requireInPlace(depth);

@@ -242,34 +242,65 @@ TEST_F(RemoveTreeSwapTest, DirectorySwappedWhileTheWalkIsInsideItHasNothingRemov
   EXPECT_EQ(readFile(dir_ / "parked/sub/deeper/g"), "inside");
 }
 
-// The directory being emptied is moved out of the tree just before its
-// k-th removal: that one removal was under way, and nothing after it is
-// removed in the directory. A small directory is looked at before each
-// removal, a large one is watched; both hold.
+// The directory being emptied, the top or one below it, is moved out of
+// the tree just before its k-th removal: that one removal was under way,
+// and nothing after it is removed in the directory. A small directory is
+// looked at before each removal, a large one is watched (the top by itself,
+// another through its parent); all hold.
 TEST_F(RemoveTreeTest, DirectoryMovedAwayAtAChosenRemovalHasNothingMoreRemovedInIt) {
   const struct {
+    const char* moved;
     int files;
     int step;
-  } rows[] = {{5, 1}, {5, 3}, {5, 5}, {40, 1}, {40, 20}, {40, 40}};
+  } rows[] = {{"top/obj", 5, 1},   {"top/obj", 5, 3}, {"top/obj", 5, 5}, {"top/obj", 40, 1}, {"top/obj", 40, 20},
+              {"top/obj", 40, 40}, {"top", 5, 3},     {"top", 40, 1},    {"top", 40, 20}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::to_string(row.files) + " files, moved before removal " + std::to_string(row.step));
+    SCOPED_TRACE(std::string(row.moved) + ", " + std::to_string(row.files) + " files, moved before removal " +
+                 std::to_string(row.step));
     const TempDir dir;
-    makeDirectories(dir / "top/obj");
-    for (int i = 0; i < row.files; ++i) writeFile(dir / "top/obj/" + std::to_string(i) + ".o", "object");
+    const std::string moved = dir / row.moved;
+    makeDirectories(moved);
+    for (int i = 0; i < row.files; ++i) writeFile(moved + "/" + std::to_string(i) + ".o", "object");
     writeFile(dir / "top/kiln.mk", "config");
     expectFatal(
         [&] {
           int removals = 0;
           hooks::beforeUnlinkat([&](int, const char* name, int) {
             if (std::strstr(name, ".o") == nullptr || ++removals < row.step) return false;
-            if (rename((dir / "top/obj").c_str(), (dir / "parked").c_str()) != 0) std::abort();
+            if (rename(moved.c_str(), (dir / "parked").c_str()) != 0) std::abort();
             return true;
           });
           removeTree(dir / "top");
         },
-        "kiln: cannot remove " + dir / "top/obj" + ": it was moved away during the removal\n");
-    EXPECT_EQ(testing_support::entries(dir / "parked").size(), static_cast<std::size_t>(row.files - row.step));
+        "kiln: cannot remove " + moved + ": it was moved away during the removal\n");
+    int objectsLeft = 0;
+    for (const std::string& name : testing_support::entries(dir / "parked"))
+      objectsLeft += name.find(".o") != name.npos;
+    EXPECT_EQ(objectsLeft, row.files - row.step);
   }
+}
+
+// A watch that tells a parent's renames sees those of every entry: the
+// renames of entries that are not on the walk's way do not stop it.
+TEST_F(RemoveTreeTest, RenamesBesideALargeDirectoryDoNotStopTheWalk) {
+  const std::string top = dir_ / "top";
+  makeDirectories(top + "/obj");
+  for (int i = 0; i < 40; ++i) writeFile(top + "/obj/" + std::to_string(i) + ".o", "object");
+  expectSucceeds([&] {
+    int removals = 0;
+    hooks::beforeUnlinkat([&](int, const char* name, int) {
+      if (std::strstr(name, ".o") == nullptr || ++removals != 20) return false;
+      // A directory of the tree's parent and one of the tree itself come and go.
+      if (mkdir((dir_ / "x").c_str(), 0755) != 0 || rename((dir_ / "x").c_str(), (dir_ / "y").c_str()) != 0 ||
+          rmdir((dir_ / "y").c_str()) != 0 || mkdir((top + "/x").c_str(), 0755) != 0 ||
+          rename((top + "/x").c_str(), (top + "/y").c_str()) != 0 || rmdir((top + "/y").c_str()) != 0) {
+        std::abort();
+      }
+      return true;
+    });
+    removeTree(top);
+  });
+  EXPECT_FALSE(pathExists(top));
 }
 
 // The top replaced by another directory during its last removal: the other
