@@ -110,40 +110,23 @@ bool kit_input_close(kit_input* input) {
   return ok;
 }
 
-/* A byte of a word is zero exactly when its high bit stays clear after
- * adding 0x7F to its low seven bits and or-ing in the byte itself: the
- * result has 1 in each byte that was zero, 0 elsewhere. */
-static uint64_t zero_marks(uint64_t word) {
-  const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((word & low) + low) | word | low) >> 7;
-}
-
-/* The sum of the eight bytes of a word, in 16-bit lanes to hold it. */
-static size_t byte_sum(uint64_t lanes) {
-  const uint64_t even = 0x00FF00FF00FF00FFull;
-  uint64_t pairs = (lanes & even) + (lanes >> 8 & even);
-  return (size_t)((pairs * 0x0001000100010001ull) >> 48);
-}
-
-static uint64_t load_word(const char* p) {
-  uint64_t word;
-  memcpy(&word, p, sizeof word);
-  return word;
-}
+/* Counting runs over LANES bytes at a time, one counter per lane: with
+ * a fixed number of lanes and small counters the compiler turns the inner
+ * loop into vector compares and subtractions by itself. A counter of a
+ * byte holds 255 at most, so the lanes are added up and emptied at least
+ * every 255 steps. */
+enum { LANES = 32, MAX_STEPS = 255 };
 
 size_t kit_count_byte(const char* data, size_t count, char byte) {
-  const uint64_t spread = 0x0101010101010101ull * (unsigned char)byte;
   size_t found = 0;
   size_t i = 0;
-  while (i + 32 <= count) {
-    /* Marks add up in the bytes of one word, four per step at most: 63
-     * steps fit before a byte could overflow. */
-    uint64_t lanes = 0;
-    for (int steps = 0; steps < 63 && i + 32 <= count; ++steps, i += 32) {
-      lanes += zero_marks(load_word(data + i) ^ spread) + zero_marks(load_word(data + i + 8) ^ spread) +
-               zero_marks(load_word(data + i + 16) ^ spread) + zero_marks(load_word(data + i + 24) ^ spread);
+  while (count - i >= LANES) {
+    unsigned char lanes[LANES] = {0};
+    size_t steps = (count - i) / LANES < MAX_STEPS ? (count - i) / LANES : MAX_STEPS;
+    for (size_t step = 0; step < steps; ++step, i += LANES) {
+      for (int k = 0; k < LANES; ++k) lanes[k] += data[i + k] == byte;
     }
-    found += byte_sum(lanes);
+    for (int k = 0; k < LANES; ++k) found += lanes[k];
   }
   for (; i < count; ++i) found += data[i] == byte;
   return found;

@@ -270,7 +270,7 @@ bool kit_write_flush(void);
 /* Whether writing standard output has failed; errno is then its reason. */
 bool kit_output_failed(void);
 
-/* How many of the `count` bytes at `data` equal `byte`, a word at a time. */
+/* How many of the `count` bytes at `data` equal `byte`, 32 at a time. */
 size_t kit_count_byte(const char* data, size_t count, char byte);
 
 /* --- the loop over input files (blockio.c) ------------------------------ */

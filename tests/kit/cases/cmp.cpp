@@ -23,6 +23,9 @@ ProgramTable cmpTable() {
       {"cmp_newline", "\n"},
       {"cmp_digits1", "0123456789abcdef"},
       {"cmp_digits2", "012345678Xabcdef"},
+      // The line of a difference far into the files, past many lines.
+      {"cmp_many_lines1", repeat("line\n\x80\xff", 30000) + "a\n"},
+      {"cmp_many_lines2", repeat("line\n\x80\xff", 30000) + "b\n"},
   };
   table.cases = {
       // cmp: differences go to standard output, end of file to standard error.
@@ -39,6 +42,16 @@ ProgramTable cmpTable() {
       {"cmp", "list, width from the smaller file", {"-l", "m1", "big2"}, "", {"m1", "big2"}},
       {"cmp", "list, width from standard input's partner", {"-l", "-", "m2"}, "abc\ndef\n", {"m2"}},
       {"cmp", "large files", {"big1", "big2"}, "", {"big1", "big2"}},
+      {"cmp",
+       "line far into the files",
+       {"cmp_many_lines1", "cmp_many_lines2"},
+       "",
+       {"cmp_many_lines1", "cmp_many_lines2"}},
+      {"cmp",
+       "line far into the files after odd skips",
+       {"cmp_many_lines1", "cmp_many_lines2", "3", "3"},
+       "",
+       {"cmp_many_lines1", "cmp_many_lines2"}},
       {"cmp", "limit", {"-n", "5", "m1", "m2"}, "", {"m1", "m2"}},
       {"cmp", "skip", {"-i", "2", "m1", "m2"}, "", {"m1", "m2"}},
       {"cmp", "limit after a plus", {"-n", "+5", "m1", "m2"}, "", {"m1", "m2"}},
