@@ -138,9 +138,25 @@ static char output_block[KIT_BLOCK];
 static size_t output_used;
 static int output_error; /* errno of the first failed write */
 
+/* A pipe is written in pieces of PIPE_PIECE bytes. A write larger than what
+ * the pipe holds puts the writer to sleep within the call, to be woken each
+ * time the reader has taken a little: through a pipe that costs more than
+ * the extra writes, and with pieces both sides run at once. */
+enum { PIPE_PIECE = 8192 };
+static size_t output_piece; /* the most one write takes; 0 until known */
+
+static size_t piece_size(void) {
+  if (output_piece == 0) {
+    struct stat status;
+    output_piece = fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode) ? PIPE_PIECE : SIZE_MAX;
+  }
+  return output_piece;
+}
+
 static void write_out(const char* bytes, size_t count) {
+  const size_t piece = piece_size();
   while (count > 0 && output_error == 0) {
-    ssize_t wrote = write(STDOUT_FILENO, bytes, count);
+    ssize_t wrote = write(STDOUT_FILENO, bytes, count < piece ? count : piece);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       output_error = wrote < 0 ? errno : EIO;
